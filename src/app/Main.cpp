@@ -1,0 +1,25 @@
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/TavoMainWindow.h"
+
+namespace tavo {
+
+// Message thread only: JUCE calls every method here on the message thread.
+class TavoApplication final : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "Tavo"; }
+    const juce::String getApplicationVersion() override { return "0.1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise(const juce::String&) override { mainWindow = std::make_unique<TavoMainWindow>(); }
+    void shutdown() override { mainWindow.reset(); }
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    std::unique_ptr<TavoMainWindow> mainWindow;
+};
+
+} // namespace tavo
+
+START_JUCE_APPLICATION(tavo::TavoApplication)
