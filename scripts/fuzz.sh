@@ -12,5 +12,5 @@ cmake --build build-fuzz -j "$(nproc)"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 ./build-fuzz/tests/fuzz/setlist_reader_fuzz -max_total_time="$seconds" -print_final_stats=1 \
-  -artifact_prefix="$corpus/" "$corpus" tests/fixtures/setlists 2>&1 | tail -n 15
+  -dict=tests/fuzz/setlist.dict -artifact_prefix="$corpus/" "$corpus" tests/fixtures/setlists 2>&1 | tail -n 15
 echo "Fuzzing the setlist reader: no crash, leak or sanitizer report in ${seconds} s."

@@ -37,7 +37,7 @@ export TMPDIR
 TMPDIR=$(mktemp -d)
 export XDG_CONFIG_HOME="$TMPDIR/config" XDG_DATA_HOME="$TMPDIR/data" XDG_CACHE_HOME="$TMPDIR/cache"
 
-# (the setlist reader fuzzing joins here once its target exists)
+bash scripts/fuzz.sh "${TAVO_FUZZ_SECONDS:-60}"
 
 cd "$root/build"
 ctest --output-on-failure -j "$(nproc)" --timeout 300
