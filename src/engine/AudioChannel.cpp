@@ -1,0 +1,32 @@
+#include "engine/AudioChannel.h"
+
+#include "engine/AudioEngine.h"
+
+namespace tavo {
+
+AudioChannel::AudioChannel(std::string channelName, std::weak_ptr<AudioEngine> owningEngine)
+    : name(std::move(channelName)), engine(std::move(owningEngine))
+{
+    const auto bind = [this](auto&... fields) { (fields.bindTo(changed), ...); };
+    bind(name, volume, gain, reverb, mute, solo, pluginPath, pluginName, status, color, minNote, maxNote, transpose,
+         sendSustain, sendExpression, sustainControlsRotor, effectSlots, playbackFilePath, playbackLoop,
+         playbackStartTime, playbackEndTime, playbackStopMode, visualClipMappings, playbackIsPlaying,
+         playbackStopRequested, playbackRunToken, playbackMeterStartedAt, playbackMeterPeaks, peakL, peakR,
+         instrumentNode, playbackBuffer, playbackFile, playbackFileDuration, playbackStartFrame, playbackFrameCount,
+         effectNodes, reverbNode, meterNode, meterTapInstalled);
+
+    const auto applyMix = [this] {
+        if (auto owner = engine.lock())
+            owner->applyMixLevels();
+    };
+    volume.onAssignment(applyMix);
+    gain.onAssignment(applyMix);
+    mute.onAssignment(applyMix);
+    solo.onAssignment(applyMix);
+    reverb.onAssignment([this] {
+        if (auto owner = engine.lock())
+            owner->applyReverb(*this);
+    });
+}
+
+} // namespace tavo

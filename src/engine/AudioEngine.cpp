@@ -1,0 +1,644 @@
+#include "engine/AudioEngine.h"
+
+#include "engine/MixLaw.h"
+#include "engine/MixerNode.h"
+#include "engine/MixingVolume.h"
+#include "engine/PluginPath.h"
+#include "engine/ReverbNode.h"
+#include "visuals/TavoVisualEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iostream>
+
+namespace tavo {
+
+namespace {
+
+void printLine(const std::string& line)
+{
+    std::cout << line << std::endl; // endl flushes: the line must be out even if the process dies next
+}
+
+std::shared_ptr<EngineNode> makeMixerNode()
+{
+    return EngineNode::make<MixerNode>("Meter Mixer");
+}
+
+float decayed(float peak)
+{
+    return std::max(0.0f, peak * 0.9f - 0.01f);
+}
+
+} // namespace
+
+AudioEngine::AudioEngine(MainScheduler& mainScheduler, EngineGraph::Options graphOptions)
+    : scheduler(mainScheduler), graph(std::move(graphOptions)),
+      visuals(std::make_unique<TavoVisualEngine>(mainScheduler))
+{
+}
+
+std::shared_ptr<AudioEngine> AudioEngine::create(MainScheduler& scheduler, EngineGraph::Options graphOptions)
+{
+    std::shared_ptr<AudioEngine> engine(new AudioEngine(scheduler, std::move(graphOptions)));
+    engine->initialise();
+    return engine;
+}
+
+void AudioEngine::initialise()
+{
+    // Host callbacks of hosted plug-ins are filled here once plug-in hosting exists.
+    master = AudioChannel::create("MASTER", weak_from_this());
+    scheduleInitialStart();
+    setupMIDI();
+    startMeterDecayTimer();
+    // The master meter tap: on the main mixer, for the whole life of the engine.
+    graph.mainMixer().installTap(master->sharedMeterPeaks());
+    installEditorWindowOrderingObservers();
+}
+
+AudioEngine::~AudioEngine()
+{
+    decayTimer.cancel();
+    graph.stop();
+    // The MIDI port and client are disposed here once MIDI input exists. Channels are not emptied and nodes
+    // are not detached: the graph goes with the engine.
+}
+
+bool AudioEngine::containsChannel(const AudioChannel& channel) const
+{
+    return std::any_of(channelList.begin(), channelList.end(),
+                       [&channel](const auto& strip) { return strip.get() == &channel; });
+}
+
+std::shared_ptr<AudioChannel> AudioEngine::channelWithId(const Uuid& id) const
+{
+    for (const auto& strip : channelList)
+        if (strip->id == id)
+            return strip;
+    return nullptr;
+}
+
+// --- Start and the bracket ---
+
+void AudioEngine::scheduleInitialStart()
+{
+    std::weak_ptr<AudioEngine> weakSelf = weak_from_this();
+    scheduler.post([weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->ensureEngineRunning("initialization");
+    });
+}
+
+void AudioEngine::connectMainMixerToOutput()
+{
+    graph.connect(graph.mainMixerNode(), graph.outputNode());
+    if (hasLoadedEffect(*master))
+        rebuildMasterEffectChain(false);
+}
+
+bool AudioEngine::ensureEngineRunning(const std::string& reason)
+{
+    if (graph.isRunning())
+        return true;
+    if (reason == "routeMIDI" || reason == "panic")
+        return false;
+    connectMainMixerToOutput();
+    if (auto error = graph.start())
+    {
+        lastStartError = error;
+        printLine("AVAudioEngine start failed (" + reason + "): " + *error);
+        return false;
+    }
+    lastStartError.reset();
+    transport.setSampleRate(graph.sampleRate());
+    return true;
+}
+
+void AudioEngine::performGraphMutation(const std::string& label, const std::function<void()>& body)
+{
+    const auto runBody = [&] {
+        try
+        {
+            body();
+        }
+        catch (const std::exception& e)
+        {
+            printLine("Graph mutation failed (" + label + "): " + e.what());
+        }
+        catch (...)
+        {
+            printLine("Graph mutation failed (" + label + ")");
+        }
+    };
+
+    if (mutationDepth >= 1)
+    {
+        const EngineGraph::ScopedChange change(graph);
+        runBody();
+        return;
+    }
+
+    const bool wasRunning = graph.isRunning();
+    if (wasRunning)
+        graph.stop();
+
+    ++mutationDepth;
+    {
+        const EngineGraph::ScopedChange change(graph);
+        runBody();
+    }
+    --mutationDepth;
+
+    if (! wasRunning)
+        return;
+    if (auto error = graph.start())
+    {
+        lastStartError = error;
+        printLine("AVAudioEngine restart failed after graph mutation (" + label + "): " + *error);
+    }
+    else
+    {
+        lastStartError.reset();
+        transport.setSampleRate(graph.sampleRate());
+    }
+}
+
+// --- Strips and chains ---
+
+namespace {
+
+constexpr float palette[7][3] = {
+    { 1.0f, 0.33f, 0.0f }, { 1.0f, 0.82f, 0.0f }, { 0.0f, 0.76f, 0.76f }, { 0.7f, 0.2f, 0.8f },
+    { 0.2f, 0.8f, 0.2f },  { 0.85f, 0.2f, 0.2f }, { 0.2f, 0.4f, 0.9f },
+};
+
+} // namespace
+
+std::shared_ptr<AudioChannel> AudioEngine::addChannel(const std::string& name)
+{
+    const EngineGraph::ScopedChange change(graph); // one pause of rendering for both attaches
+    auto channel = AudioChannel::create(name, weak_from_this());
+    const auto& colour = palette[channelList.size() % 7];
+    channel->color = std::vector<float> { colour[0], colour[1], colour[2] };
+    if (channel->meterNode.get() == nullptr)
+    {
+        auto meter = makeMixerNode();
+        graph.attach(meter);
+        channel->meterNode = meter;
+    }
+    ensureReverbNode(*channel);
+    channelList.push_back(channel);
+    applyMixLevels();
+    return channel;
+}
+
+void AudioEngine::removeStripNodes(AudioChannel& channel)
+{
+    const EngineGraph::ScopedChange change(graph);
+    visuals->removeClips(channel);
+
+    if (! channel.effectNodes.get().empty())
+        performGraphMutation("detachEffectNodes", [&] { detachEffectNodes(channel); });
+
+    if (auto reverb = channel.reverbNode.get())
+        performGraphMutation("detachReverbNode", [&] { detachReverbNode(channel, reverb); });
+
+    removeMeterTap(channel);
+
+    if (auto meter = channel.meterNode.get())
+        performGraphMutation("detachMeterNode", [&] { detachMeterNode(channel, meter); });
+
+    if (auto source = channel.instrumentNode.get())
+    {
+        // Outside any bracket: the graph keeps running while the source leaves.
+        graph.disconnectNodeOutput(*source);
+        graph.detach(source);
+        if (PluginPath::namesHostedPlugin(channel.pluginPath.get()))
+            recyclePluginNode(source, channel.pluginPath.get());
+
+        // A strip that has left the engine keeps no node and no run: a late playback step or load completion
+        // must find nothing to act on, and the node must not stay alive through the strip.
+        channel.instrumentNode = nullptr;
+    }
+    channel.playbackIsPlaying = false;
+    channel.playbackStopRequested = false;
+    channel.playbackRunToken = std::nullopt;
+    channel.playbackMeterStartedAt = std::nullopt;
+}
+
+void AudioEngine::removeChannel(const Uuid& id)
+{
+    const auto found = std::find_if(channelList.begin(), channelList.end(),
+                                    [&id](const auto& strip) { return strip->id == id; });
+    if (found == channelList.end())
+        return;
+    auto channel = *found;
+    channelList.erase(found);
+    removeStripNodes(*channel);
+    applyMixLevels();
+}
+
+void AudioEngine::removeAllChannels()
+{
+    const EngineGraph::ScopedChange change(graph); // one pause of rendering for the whole song
+    const auto strips = channelList;
+    for (const auto& channel : strips)
+        removeStripNodes(*channel);
+    channelList.clear();
+
+    const bool hadMasterEffects = ! master->effectNodes.get().empty();
+    master->effectSlots = std::vector<AudioPluginSlot> {};
+    if (! master->effectNodes.get().empty())
+        performGraphMutation("detachEffectNodes", [&] { detachEffectNodes(*master); });
+
+    if (! hadMasterEffects && graph.isRunning())
+        return;
+    rebuildMasterEffectChain(true);
+}
+
+void AudioEngine::ensureReverbNode(AudioChannel& channel)
+{
+    if (isMasterChannel(channel) || channel.reverbNode.get() != nullptr)
+        return;
+    auto reverb = EngineNode::make<ReverbNode>();
+    reverb->processorAs<ReverbNode>()->setWetDryMix(channel.reverb.get() * 75.0f); // first value unclamped
+    graph.attach(reverb);
+    channel.reverbNode = reverb;
+}
+
+void AudioEngine::applyReverb(AudioChannel& channel)
+{
+    if (const auto& reverb = channel.reverbNode.get())
+        reverb->processorAs<ReverbNode>()->setWetDryMix(std::clamp(channel.reverb.get(), 0.0f, 1.0f) * 75.0f);
+}
+
+void AudioEngine::disconnectChannelChain(AudioChannel& channel)
+{
+    if (const auto& source = channel.instrumentNode.get())
+        graph.disconnectNodeOutput(*source);
+    for (const auto& [slotId, node] : channel.effectNodes.get())
+    {
+        graph.disconnectNodeInput(*node);
+        graph.disconnectNodeOutput(*node);
+    }
+    for (const auto* node : { channel.reverbNode.get().get(), channel.meterNode.get().get() })
+        if (node != nullptr)
+        {
+            graph.disconnectNodeInput(*node);
+            graph.disconnectNodeOutput(*node);
+        }
+}
+
+void AudioEngine::rebuildChannelEffectChain(AudioChannel& channel)
+{
+    if (isMasterChannel(channel))
+    {
+        rebuildMasterEffectChain(false);
+        return;
+    }
+    const auto source = channel.instrumentNode.get();
+    if (source == nullptr)
+        return;
+    const EngineGraph::ScopedChange change(graph);
+    ensureReverbNode(channel);
+    if (channel.meterNode.get() == nullptr)
+    {
+        auto meter = makeMixerNode();
+        graph.attach(meter);
+        channel.meterNode = meter;
+    }
+    const auto meter = channel.meterNode.get();
+    performGraphMutation("rebuildChannelEffectChain", [&] { connectChannelChain(*source, *meter, channel); });
+
+    if (channel.pluginPath.get() == PluginPath::playback && channel.playbackBuffer.get() != nullptr)
+        removeMeterTap(channel);
+    else
+        installMeterTap(channel);
+    applyReverb(channel);
+}
+
+void AudioEngine::connectChannelChain(EngineNode& source, EngineNode& meter, AudioChannel& channel)
+{
+    graph.disconnectNodeOutput(source);
+    graph.disconnectNodeInput(meter);
+    graph.disconnectNodeOutput(meter);
+
+    EngineNode* previous = &source;
+    const auto& nodes = channel.effectNodes.get();
+    for (const auto& slot : channel.effectSlots.get())
+    {
+        const auto found = nodes.find(slot.id);
+        if (found == nodes.end())
+            continue;
+        EngineNode& node = *found->second;
+        graph.disconnectNodeInput(node);
+        graph.disconnectNodeOutput(node);
+        graph.connect(*previous, node);
+        previous = &node;
+    }
+    if (const auto& reverb = channel.reverbNode.get())
+    {
+        graph.disconnectNodeInput(*reverb);
+        graph.disconnectNodeOutput(*reverb);
+        graph.connect(*previous, *reverb);
+        previous = reverb.get();
+    }
+    graph.connect(*previous, meter);
+    graph.connect(meter, graph.mainMixerNode());
+}
+
+bool AudioEngine::hasLoadedEffect(const AudioChannel& channel) const
+{
+    const auto& nodes = channel.effectNodes.get();
+    return std::any_of(channel.effectSlots.get().begin(), channel.effectSlots.get().end(),
+                       [&nodes](const AudioPluginSlot& slot) { return nodes.count(slot.id) > 0; });
+}
+
+void AudioEngine::rebuildMasterEffectChain(bool force)
+{
+    if (! hasLoadedEffect(*master) && graph.isRunning() && ! force)
+        return;
+    performGraphMutation("rebuildMasterEffectChain", [this] { connectMasterChain(); });
+}
+
+void AudioEngine::connectMasterChain()
+{
+    EngineNode& mainMixer = graph.mainMixerNode();
+    graph.disconnectNodeOutput(mainMixer);
+    EngineNode* previous = &mainMixer;
+    const auto& nodes = master->effectNodes.get();
+    for (const auto& slot : master->effectSlots.get())
+    {
+        const auto found = nodes.find(slot.id);
+        if (found == nodes.end())
+            continue;
+        EngineNode& node = *found->second;
+        graph.disconnectNodeInput(node);
+        graph.disconnectNodeOutput(node);
+        graph.connect(*previous, node);
+        previous = &node;
+    }
+    graph.connect(*previous, graph.outputNode());
+}
+
+void AudioEngine::detachEffectNodes(AudioChannel& channel)
+{
+    for (const auto& [slotId, node] : channel.effectNodes.get())
+    {
+        graph.disconnectNodeInput(*node);
+        graph.disconnectNodeOutput(*node);
+        graph.detach(node);
+    }
+    channel.effectNodes = std::map<Uuid, std::shared_ptr<EngineNode>> {};
+}
+
+void AudioEngine::detachReverbNode(AudioChannel& channel, const std::shared_ptr<EngineNode>& reverb)
+{
+    graph.disconnectNodeInput(*reverb);
+    graph.disconnectNodeOutput(*reverb);
+    graph.detach(reverb);
+    channel.reverbNode = nullptr;
+}
+
+void AudioEngine::detachMeterNode(AudioChannel& channel, const std::shared_ptr<EngineNode>& meter)
+{
+    graph.disconnectNodeInput(*meter);
+    graph.disconnectNodeOutput(*meter);
+    graph.detach(meter);
+    channel.meterNode = nullptr;
+    channel.peakL = 0.0f;
+    channel.peakR = 0.0f;
+}
+
+// --- Effect slots ---
+
+void AudioEngine::replaceEffectSlot(AudioChannel& channel, const Uuid& slotId, const PluginComponent& component,
+                                    std::shared_ptr<EngineNode> unit)
+{
+    closeAudioUnitEditor("effect:" + channel.id.toString() + ":" + slotId.toString());
+    performGraphMutation("replaceEffectSlot", [&] { storeLoadedEffect(component, channel, slotId, unit); });
+    applyMixLevels();
+}
+
+void AudioEngine::storeLoadedEffect(const PluginComponent& component, AudioChannel& channel, const Uuid& slotId,
+                                    std::shared_ptr<EngineNode> unit)
+{
+    const std::string path = componentIdentifier(component);
+    const auto& nodes = channel.effectNodes.get();
+    if (const auto found = nodes.find(slotId); found != nodes.end())
+    {
+        auto old = found->second; // dropped, not pooled
+        graph.disconnectNodeInput(*old);
+        graph.disconnectNodeOutput(*old);
+        graph.detach(old);
+    }
+    installHostCallbacks(*unit);
+    graph.attach(unit);
+    channel.effectNodes.modify([&](auto& map) { map[slotId] = unit; });
+
+    const auto& slots = channel.effectSlots.get();
+    const auto index = std::find_if(slots.begin(), slots.end(), [&](const auto& s) { return s.id == slotId; }) -
+                       slots.begin();
+    if (index < static_cast<std::ptrdiff_t>(slots.size()))
+    {
+        const auto i = static_cast<std::size_t>(index);
+        channel.effectSlots.modify([&](auto& list) { list[i].pluginPath = path; });
+        channel.effectSlots.modify([&](auto& list) { list[i].pluginName = component.name; });
+        channel.effectSlots.modify([&](auto& list) { list[i].manufacturerName = component.manufacturerName; });
+        channel.effectSlots.modify([&](auto& list) { list[i].stateBase64 = std::nullopt; });
+    }
+    else
+    {
+        channel.effectSlots.modify([&](auto& list) {
+            list.emplace_back(slotId, path, component.name, component.manufacturerName, std::nullopt);
+        });
+    }
+    rebuildChannelEffectChain(channel);
+}
+
+void AudioEngine::removeEffectSlot(AudioChannel& channel, const Uuid& slotId)
+{
+    closeAudioUnitEditor("effect:" + channel.id.toString() + ":" + slotId.toString());
+    const auto& slots = channel.effectSlots.get();
+    const bool known = channel.effectNodes.get().count(slotId) > 0 ||
+                       std::any_of(slots.begin(), slots.end(), [&](const auto& s) { return s.id == slotId; });
+    if (! known)
+        return;
+    performGraphMutation("removeEffectSlot", [&] {
+        const auto& nodes = channel.effectNodes.get();
+        if (const auto found = nodes.find(slotId); found != nodes.end())
+        {
+            auto node = found->second;
+            channel.effectNodes.modify([&](auto& map) { map.erase(slotId); });
+            graph.disconnectNodeInput(*node);
+            graph.disconnectNodeOutput(*node);
+            graph.detach(node);
+        }
+        auto remaining = channel.effectSlots.get();
+        std::erase_if(remaining, [&](const auto& s) { return s.id == slotId; });
+        channel.effectSlots = std::move(remaining);
+        rebuildChannelEffectChain(channel);
+    });
+}
+
+void AudioEngine::moveEffectSlots(AudioChannel& channel, const std::vector<std::size_t>& fromOffsets,
+                                  std::size_t toOffset)
+{
+    const auto& slots = channel.effectSlots.get();
+    std::vector<bool> moving(slots.size(), false);
+    for (const auto offset : fromOffsets)
+        if (offset < slots.size())
+            moving[offset] = true;
+
+    std::vector<AudioPluginSlot> moved, before, after;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+    {
+        if (moving[i])
+            moved.push_back(slots[i]);
+        else if (i < toOffset)
+            before.push_back(slots[i]);
+        else
+            after.push_back(slots[i]);
+    }
+    before.insert(before.end(), moved.begin(), moved.end());
+    before.insert(before.end(), after.begin(), after.end());
+    channel.effectSlots = std::move(before);
+    rebuildChannelEffectChain(channel);
+}
+
+// --- Mix levels ---
+
+bool AudioEngine::anySolo() const
+{
+    return std::any_of(channelList.begin(), channelList.end(), [](const auto& strip) { return strip->solo.get(); });
+}
+
+float AudioEngine::effectiveChannelGain(const AudioChannel& channel) const
+{
+    return MixLaw::stripLevel(channel.volume.get(), channel.gain.get(), channel.mute.get(), channel.solo.get(),
+                              anySolo());
+}
+
+float AudioEngine::effectiveMasterGain() const
+{
+    return MixLaw::masterLevel(master->volume.get(), master->mute.get());
+}
+
+void AudioEngine::applyMixLevels()
+{
+    const bool solo = anySolo();
+    for (const auto& strip : channelList)
+    {
+        const float level = MixLaw::stripLevel(strip->volume.get(), strip->gain.get(), strip->mute.get(),
+                                               strip->solo.get(), solo);
+        if (const auto& meter = strip->meterNode.get())
+            meter->processorAs<MixerNode>()->setOutputVolume(level);
+        else if (const auto& source = strip->instrumentNode.get())
+            if (auto* mixing = dynamic_cast<MixingVolume*>(&source->processor()))
+                mixing->setMixingVolume(level);
+    }
+    if (master)
+        graph.mainMixer().setOutputVolume(effectiveMasterGain());
+}
+
+// --- Metering ---
+
+void AudioEngine::installMeterTap(AudioChannel& channel)
+{
+    if (channel.meterNode.get() == nullptr)
+    {
+        auto meter = makeMixerNode();
+        graph.attach(meter);
+        channel.meterNode = meter;
+    }
+    if (channel.meterTapInstalled.get())
+        return;
+    channel.meterNode.get()->processorAs<MixerNode>()->installTap(channel.sharedMeterPeaks());
+    channel.meterTapInstalled = true;
+}
+
+void AudioEngine::removeMeterTap(AudioChannel& channel)
+{
+    if (! channel.meterTapInstalled.get() || channel.meterNode.get() == nullptr)
+        return;
+    channel.meterNode.get()->processorAs<MixerNode>()->removeTap();
+    channel.meterTapInstalled = false;
+}
+
+void AudioEngine::startMeterDecayTimer()
+{
+    std::weak_ptr<AudioEngine> weakSelf = weak_from_this();
+    decayTimer = scheduler.every(MainScheduler::Duration { meterDecayInterval }, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->meterDecayTick();
+    });
+}
+
+void AudioEngine::meterDecayTick()
+{
+    const auto strips = channelList; // a view reacting to a peak may change the list
+    for (const auto& strip : strips)
+    {
+        updatePlaybackMeter(*strip);
+        strip->peakL = decayed(strip->peakL.get());
+        strip->peakR = decayed(strip->peakR.get());
+    }
+    master->peakL = decayed(master->peakL.get());
+    master->peakR = decayed(master->peakR.get());
+}
+
+void AudioEngine::updatePlaybackMeter(AudioChannel& channel)
+{
+    const auto& peaks = channel.playbackMeterPeaks.get();
+    const auto& startedAt = channel.playbackMeterStartedAt.get();
+    if (channel.pluginPath.get() != PluginPath::playback || ! channel.playbackIsPlaying.get() || ! startedAt ||
+        peaks.empty())
+        return;
+
+    const double duration = std::max(channel.playbackEndTime.get() - channel.playbackStartTime.get(), 0.001);
+    const double elapsed = mediaTime() - *startedAt;
+    const double position = channel.playbackLoop.get() ? std::fmod(elapsed, duration) : std::min(elapsed, duration);
+    const double fraction = std::clamp(position / duration, 0.0, 1.0);
+    const auto count = peaks.size();
+    const auto index = std::min(static_cast<std::size_t>(fraction * static_cast<double>(count)), count - 1);
+    const float gain = effectiveChannelGain(channel);
+    channel.raiseRawMeterPeaks(peaks[index].first * gain, peaks[index].second * gain);
+}
+
+// --- Plug-in node pool ---
+
+void AudioEngine::recyclePluginNode(std::shared_ptr<EngineNode> node, const std::string& pluginPath)
+{
+    poolQueue.async([this, node = std::move(node), pluginPath]() mutable {
+        auto& nodes = pluginNodePool[pluginPath];
+        if (static_cast<int>(nodes.size()) < maxPooledNodesPerPath)
+            nodes.push_back(std::move(node));
+    });
+}
+
+std::shared_ptr<EngineNode> AudioEngine::takePooledNode(const std::string& pluginPath)
+{
+    std::shared_ptr<EngineNode> taken;
+    poolQueue.sync([&] {
+        auto found = pluginNodePool.find(pluginPath);
+        if (found == pluginNodePool.end() || found->second.empty())
+            return;
+        taken = std::move(found->second.back());
+        found->second.pop_back();
+    });
+    return taken;
+}
+
+std::size_t AudioEngine::pooledNodeCount(const std::string& pluginPath)
+{
+    std::size_t count = 0;
+    poolQueue.sync([&] {
+        const auto found = pluginNodePool.find(pluginPath);
+        count = found == pluginNodePool.end() ? 0 : found->second.size();
+    });
+    return count;
+}
+
+} // namespace tavo

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineGraph.h"
+#include "engine/MixerNode.h"
+#include "engine/ReverbNode.h"
+#include "engine/TestToneProcessor.h"
+#include "model/VirtualScheduler.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace tavo::testing {
+
+// A stereo effect that makes its order in a chain visible: out = in × multiply + add. With poison set it
+// writes NaN and infinities, as a faulty plug-in might.
+class OffsetProcessor final : public juce::AudioProcessor
+{
+public:
+    OffsetProcessor(float multiply, float add, bool poison = false)
+        : juce::AudioProcessor(BusesProperties()
+                                   .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                                   .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+          multiply(multiply), add(add), poison(poison)
+    {
+    }
+
+    const juce::String getName() const override { return "Offset"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&) override
+    {
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+        {
+            auto* samples = audio.getWritePointer(c);
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                samples[i] = samples[i] * multiply + add;
+            if (poison && audio.getNumSamples() > 2)
+            {
+                samples[0] = std::numeric_limits<float>::quiet_NaN();
+                samples[1] = std::numeric_limits<float>::infinity();
+                samples[2] = -std::numeric_limits<float>::infinity();
+            }
+        }
+    }
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+private:
+    const float multiply;
+    const float add;
+    const bool poison;
+};
+
+inline EngineGraph::Options offlineOptions(int blockSize = 64)
+{
+    EngineGraph::Options options;
+    options.rendering = EngineGraph::Options::Rendering::offline;
+    options.sampleRate = 48000.0;
+    options.blockSize = blockSize;
+    return options;
+}
+
+inline PluginComponent effectComponent(const std::string& name)
+{
+    PluginComponent component;
+    component.componentType = PluginComponent::typeEffect;
+    component.componentSubType = 1;
+    component.componentManufacturer = 2;
+    component.name = name;
+    component.manufacturerName = "Tavo Tests";
+    return component;
+}
+
+// An engine rendering offline, started as the app starts it (the scheduled first start), with helpers to give
+// strips a test source and to render blocks.
+class EngineFixture : public ::testing::Test
+{
+protected:
+    static constexpr int blockSize = 64;
+
+    void SetUp() override
+    {
+        engine = AudioEngine::create(scheduler, offlineOptions(blockSize));
+        scheduler.runDue(); // the first start, reason "initialization"
+        ASSERT_TRUE(engine->engine().isRunning());
+    }
+
+    // Makes a DC (or sine) source the strip's instrument and wires its chain, as an instrument load does.
+    std::shared_ptr<EngineNode> installSource(AudioChannel& channel, float level, int outputChannels = 2,
+                                              const std::string& path = "test:source")
+    {
+        auto node = EngineNode::make<TestToneProcessor>(level, TestToneProcessor::Shape::dc, outputChannels);
+        engine->engine().attach(node);
+        channel.instrumentNode = node;
+        channel.pluginPath = path;
+        channel.status = AudioChannel::statusRunning;
+        engine->rebuildChannelEffectChain(channel);
+        engine->applyMixLevels();
+        return node;
+    }
+
+    // A channel at unity: fader 0.75 (0 dB), gain 0.5 (0 dB).
+    std::shared_ptr<AudioChannel> unityChannel(const std::string& name = "Strip")
+    {
+        auto channel = engine->addChannel(name);
+        channel->volume = 0.75f;
+        return channel;
+    }
+
+    std::shared_ptr<EngineNode> addEffect(AudioChannel& channel, float multiply, float add, bool poison = false)
+    {
+        auto node = EngineNode::make<OffsetProcessor>(multiply, add, poison);
+        engine->replaceEffectSlot(channel, Uuid {}, effectComponent("Offset"), node);
+        return node;
+    }
+
+    // Renders the given number of blocks; returns the last.
+    juce::AudioBuffer<float> render(int blocks = 2)
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        for (int i = 0; i < blocks; ++i)
+            engine->engine().renderOffline(buffer);
+        return buffer;
+    }
+
+    // The last sample of each side of a rendered block (DC sources settle at once).
+    std::pair<float, float> renderedLevel(int blocks = 2)
+    {
+        const auto buffer = render(blocks);
+        return { buffer.getSample(0, blockSize - 1), buffer.getSample(1, blockSize - 1) };
+    }
+
+    void setMasterUnity() { engine->masterChannel()->volume = 0.75f; }
+
+    VirtualScheduler scheduler;
+    std::shared_ptr<AudioEngine> engine;
+};
+
+} // namespace tavo::testing

@@ -1,0 +1,193 @@
+// Proves that rendering allocates and frees nothing on the rendering thread.
+//
+// The C allocator itself is interposed for this test binary (JUCE's buffers take memory with malloc, and
+// operator new ends there too), counting only on a thread that raised its flag: every other thread and test
+// runs exactly as without it.
+
+#include "AllocationCounter.h"
+#include "EngineTestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+}
+
+namespace {
+
+thread_local bool countingThisThread = false;
+std::atomic<long> allocations { 0 };
+std::atomic<long> frees { 0 };
+
+inline void countAllocation()
+{
+    if (countingThisThread)
+        allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+extern "C" {
+
+void* malloc(std::size_t size)
+{
+    countAllocation();
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t count, std::size_t size)
+{
+    countAllocation();
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* pointer, std::size_t size)
+{
+    countAllocation();
+    return __libc_realloc(pointer, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    countAllocation();
+    return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    countAllocation();
+    return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** result, std::size_t alignment, std::size_t size)
+{
+    countAllocation();
+    void* pointer = __libc_memalign(alignment, size);
+    if (pointer == nullptr)
+        return 12; // ENOMEM
+    *result = pointer;
+    return 0;
+}
+
+void free(void* pointer)
+{
+    if (pointer != nullptr && countingThisThread)
+        frees.fetch_add(1, std::memory_order_relaxed);
+    __libc_free(pointer);
+}
+
+} // extern "C"
+
+namespace tavo::testing {
+
+namespace allocationCounter {
+void countOnThisThread(bool on)
+{
+    countingThisThread = on;
+}
+void reset()
+{
+    ::allocations = 0;
+    ::frees = 0;
+}
+long allocations()
+{
+    return ::allocations.load();
+}
+long frees()
+{
+    return ::frees.load();
+}
+} // namespace allocationCounter
+
+namespace {
+
+using RenderAllocation = EngineFixture;
+
+TEST_F(RenderAllocation, CountingSeesAnAllocationOnTheFlaggedThreadOnly)
+{
+    // Called through volatile pointers, so the compiler cannot drop the pairs.
+    static void* (*volatile allocate)(std::size_t) = ::operator new;
+    static void (*volatile release)(void*) = ::operator delete;
+    static void* (*volatile cAllocate)(std::size_t) = std::malloc;
+    allocations = 0;
+    frees = 0;
+    std::thread([] {
+        countingThisThread = true;
+        release(allocate(100));
+        std::free(cAllocate(100));
+        countingThisThread = false;
+    }).join();
+    EXPECT_EQ(allocations.load(), 2);
+    EXPECT_EQ(frees.load(), 2);
+    release(allocate(100));
+    EXPECT_EQ(allocations.load(), 2);
+}
+
+TEST_F(RenderAllocation, ASongOfSeveralStripsRendersWithoutAllocatingOrFreeing)
+{
+    engine->masterChannel()->volume = 0.75f;
+    std::vector<std::shared_ptr<AudioChannel>> strips;
+    for (int i = 0; i < 6; ++i)
+    {
+        auto strip = unityChannel("Strip " + std::to_string(i));
+        auto node = EngineNode::make<TestToneProcessor>(0.05f, TestToneProcessor::Shape::sine, 2, 220.0 * (i + 1));
+        engine->engine().attach(node);
+        strip->instrumentNode = node;
+        strip->pluginPath = "test:sine";
+        engine->rebuildChannelEffectChain(*strip);
+        if (i % 2 == 0)
+            addEffect(*strip, 0.9f, 0.0f);
+        strip->reverb = 0.1f * static_cast<float>(i);
+        strips.push_back(strip);
+    }
+    auto masterEffect = EngineNode::make<OffsetProcessor>(1.0f, 0.0f);
+    engine->replaceEffectSlot(*engine->masterChannel(), Uuid {}, effectComponent("Master"), masterEffect);
+    render(4); // warm up on this thread
+
+    allocations = 0;
+    frees = 0;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread renderer([&] {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        countingThisThread = true;
+        while (! stop.load())
+        {
+            engine->engine().renderOffline(buffer);
+            blocks.fetch_add(1);
+        }
+        countingThisThread = false;
+    });
+
+    // Meanwhile the main thread does what the user does: mix changes, solo, reverb, metering, a graph change.
+    for (int round = 0; round < 50; ++round)
+    {
+        auto& strip = *strips[static_cast<std::size_t>(round) % strips.size()];
+        strip.volume = 0.3f + 0.01f * static_cast<float>(round);
+        strip.solo = round % 7 == 0;
+        strip.reverb = 0.02f * static_cast<float>(round % 10);
+        strip.takeRawMeterPeaks();
+        engine->meterDecayTick();
+        if (round % 10 == 5) // a graph change: the chain rewired inside its bracket, while rendering goes on
+            engine->rebuildChannelEffectChain(*strips[static_cast<std::size_t>(round) % strips.size()]);
+        // Let the renderer take a few blocks between changes, so it meets every new render sequence.
+        for (const int mark = blocks.load(); blocks.load() < mark + 8;)
+            std::this_thread::yield();
+    }
+    stop = true;
+    renderer.join();
+
+    EXPECT_GE(blocks.load(), 400);
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(frees.load(), 0);
+}
+
+} // namespace
+} // namespace tavo::testing
