@@ -46,7 +46,9 @@ TEST(ChannelFaderScale, FollowsTheBreakpointTable)
         const auto db = ChannelFaderScale::decibels(c.position);
         ASSERT_EQ(db.has_value(), c.decibels.has_value());
         if (db)
+        {
             EXPECT_NEAR(*db, *c.decibels, 0.001);
+        }
         EXPECT_NEAR(ChannelFaderScale::linearGain(c.position), c.linear, c.linear * 1e-4f + 1e-9f);
         EXPECT_EQ(ChannelFaderScale::label(c.position), c.label);
     }
