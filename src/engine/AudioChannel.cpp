@@ -27,6 +27,7 @@ AudioChannel::AudioChannel(std::string channelName, std::weak_ptr<AudioEngine> o
         if (auto owner = engine.lock())
             owner->applyReverb(*this);
     });
+    runMirror.follow(playbackRunToken, playbackStopRequested, playbackLoop); // playback runs
 }
 
 } // namespace tavo

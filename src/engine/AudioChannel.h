@@ -3,6 +3,7 @@
 #include "engine/EngineNode.h"
 #include "engine/MeterPeaks.h"
 #include "engine/MixParameter.h"
+#include "engine/PlaybackRunMirror.h" // playback runs
 #include "model/AudioPluginSlot.h"
 #include "model/Observable.h"
 #include "model/Uuid.h"
@@ -109,8 +110,14 @@ public:
     // The owning engine; empty once it is gone.
     std::weak_ptr<AudioEngine> engine;
 
+    // --- Playback runs: the run fields as the playback queue reads them (kept in step by the channel) ---
+    PlaybackRunMirror& playbackRunMirror() { return runMirror; }
+    const PlaybackRunMirror& playbackRunMirror() const { return runMirror; }
+    // --- end playback runs ---
+
 private:
     const std::shared_ptr<MeterPeaks> meter = std::make_shared<MeterPeaks>();
+    PlaybackRunMirror runMirror; // playback runs
 };
 
 } // namespace tavo

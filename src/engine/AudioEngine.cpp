@@ -3,6 +3,7 @@
 #include "engine/MixLaw.h"
 #include "engine/MixerNode.h"
 #include "engine/MixingVolume.h"
+#include "engine/PluginEditorWindows.h"
 #include "engine/PluginPath.h"
 #include "engine/ReverbNode.h"
 #include "visuals/TavoVisualEngine.h"
@@ -48,8 +49,8 @@ std::shared_ptr<AudioEngine> AudioEngine::create(MainScheduler& scheduler, Engin
 
 void AudioEngine::initialise()
 {
-    // Host callbacks of hosted plug-ins are filled here once plug-in hosting exists.
     master = AudioChannel::create("MASTER", weak_from_this());
+    graph.processorGraph().setPlayHead(&playHead); // plug-in hosting: tempo and transport for every plug-in
     scheduleInitialStart();
     setupMIDI();
     startMeterDecayTimer();
@@ -62,8 +63,9 @@ AudioEngine::~AudioEngine()
 {
     decayTimer.cancel();
     graph.stop();
-    // The MIDI port and client are disposed here once MIDI input exists. Channels are not emptied and nodes
-    // are not detached: the graph goes with the engine.
+    // MIDI: the input thread stops, then the port and the client are disposed.
+    midiInput.reset();
+    // Channels are not emptied and nodes are not detached: the graph goes with the engine.
 }
 
 bool AudioEngine::containsChannel(const AudioChannel& channel) const
@@ -197,6 +199,7 @@ std::shared_ptr<AudioChannel> AudioEngine::addChannel(const std::string& name)
 void AudioEngine::removeStripNodes(AudioChannel& channel)
 {
     const EngineGraph::ScopedChange change(graph);
+    closeChannelEditors(channel); // plug-in hosting: an editor must go before its plug-in
     visuals->removeClips(channel);
 
     if (! channel.effectNodes.get().empty())
@@ -249,6 +252,7 @@ void AudioEngine::removeAllChannels()
     channelList.clear();
 
     const bool hadMasterEffects = ! master->effectNodes.get().empty();
+    closeChannelEditors(*master); // plug-in hosting: an editor must go before its plug-in
     master->effectSlots = std::vector<AudioPluginSlot> {};
     if (! master->effectNodes.get().empty())
         performGraphMutation("detachEffectNodes", [&] { detachEffectNodes(*master); });
@@ -615,6 +619,8 @@ void AudioEngine::recyclePluginNode(std::shared_ptr<EngineNode> node, const std:
         auto& nodes = pluginNodePool[pluginPath];
         if (static_cast<int>(nodes.size()) < maxPooledNodesPerPath)
             nodes.push_back(std::move(node));
+        else // plug-in hosting: a plug-in instance is destroyed on the message thread
+            juce::MessageManager::callAsync([dropped = std::move(node)] {});
     });
 }
 
@@ -625,8 +631,9 @@ std::shared_ptr<EngineNode> AudioEngine::takePooledNode(const std::string& plugi
         auto found = pluginNodePool.find(pluginPath);
         if (found == pluginNodePool.end() || found->second.empty())
             return;
-        taken = std::move(found->second.back());
-        found->second.pop_back();
+        // Oldest first: returned and pre-warmed nodes join at the end.
+        taken = std::move(found->second.front());
+        found->second.erase(found->second.begin());
     });
     return taken;
 }

@@ -2,7 +2,13 @@
 
 #include "engine/AudioChannel.h"
 #include "engine/EngineGraph.h"
+#include "engine/HostPlayHead.h"
 #include "engine/HostTransport.h"
+#include "engine/AudioOutputDevice.h" // output devices
+#include "engine/MidiBytes.h"         // MIDI
+#include "engine/MidiInputPort.h"     // MIDI
+#include "engine/MidiRouting.h"       // MIDI
+#include "engine/PlaybackHops.h"      // playback
 #include "engine/SerialQueue.h"
 #include "model/MainScheduler.h"
 #include "model/PluginComponent.h"
@@ -20,7 +26,12 @@
 
 namespace tavo {
 
+class HostedPluginProcessor;
+class InstalledPluginScanner;
 class MixerNode;
+struct PlaybackRunJob; // playback
+class PluginEditorWindows;
+struct SongConfig;
 class TavoVisualEngine;
 
 // The one object that owns the audio graph and everything that touches it: the channel strips in strip order,
@@ -132,11 +143,135 @@ public:
     std::uint32_t midiClient = 0;
     std::uint32_t midiInputPort = 0;
 
+    // --- MIDI input, routing, performance controls and panic (AudioEngineMidi.cpp) ---
+    // Reports the message through the callbacks, then offers it to every strip. Nothing while the graph is stopped.
+    void routeMIDI(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    // A MIDI Learn action's controller or pitch bend, to every instrument strip. Nothing while stopped.
+    void sendPerformanceControl(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    // Stops players, resets controllers and sends all-notes-off and 128 note-offs to every instrument.
+    void panic();
+    // Subscribes the MIDI input to every source, stores and reports the port name.
+    void connectAllMIDISources();
+    // Routes what the MIDI input thread has queued, and runs a requested connection pass. Posted by that thread.
+    void drainMidiInput();
+    // Sends one message at once to the strip's MIDI instrument. False when it has none or its queue is full.
+    bool sendMidiToInstrument(AudioChannel& channel, MidiBytes message);
+    // Whether the node is a hosted plug-in that takes MIDI.
+    static bool isMidiInstrumentNode(const EngineNode* node);
+    // The routing state (held notes), for tests and diagnostics.
+    const MidiRouting& midiRouter() const { return midiRouting; }
+    // --- end MIDI ---
+
+    // --- Output devices and I/O buffer size (AudioEngineOutput.cpp) ---
+    // The output devices of every device type (ALSA, JACK), sorted by name.
+    std::vector<AudioOutputDevice> availableOutputDevices();
+    // The system default: the default output of the first device type that lists an output, JACK first (a
+    // running JACK server owns the sound card).
+    std::optional<AudioOutputDevice> defaultOutputDevice();
+    // Chooses the device (the stored one, else the default), stops a running graph, sets device and buffer size,
+    // and starts the graph again if it was running.
+    void applyAudioSettings(std::uint32_t bufferFrameSize, const std::optional<std::string>& outputDeviceUID);
+    void setOutputDevice(std::uint32_t deviceID);
+    void setDeviceBufferFrameSize(std::uint32_t frames, std::uint32_t deviceID);
+    // --- end output devices ---
+
     const InstantiateOptions preferredInstantiateOptions = InstantiateOptions::outOfProcess;
     const InstantiateOptions effectInstantiateOptions = InstantiateOptions::inProcess;
 
     // --- Tempo and transport given to plug-ins: set on the main thread, read whole by the audio thread ---
     HostTransport& hostTransport() { return transport; }
+
+    // --- Playback channel: loading an audio file and note-triggered runs (AudioEnginePlayback.cpp) ---
+    // Makes the strip an audio-file player: opens the file, normalises the range, preloads it (or streams it
+    // when that fails), computes its waveform peaks and installs a new player inside the bracket
+    // "loadPlaybackInstrument". Synchronous: afterwards the status is "RUNNING", or "Load failed" with the rest
+    // of the strip unchanged. The completion, when given, is called once with the outcome before this returns.
+    void loadPlaybackInstrument(AudioChannel& channel, const std::string& filePath, bool loop, double startTime,
+                                double endTime, const std::string& stopMode,
+                                const std::function<void(bool)>& completion = {});
+    // At most 240 (left, right) peak pairs of a preloaded range. Any thread.
+    static std::vector<std::pair<float, float>> waveformPeaks(const juce::AudioBuffer<float>* buffer);
+    // The one rule for how a looping run ends: loop on and stop mode exactly "rangeEnd" plays pass by pass and a
+    // note arms the stop; every other stop-mode text counts as "toggle" (a note stops at once).
+    static bool playbackStopsAtRangeEnd(bool loop, const std::string& stopMode);
+    // A note-on for a playback strip (MIDI routing): starts a run at rest, stops a playing run at once, or arms
+    // the stop of a run that stops at its range end. Main thread, while the graph runs.
+    void triggerPlayback(const std::shared_ptr<AudioChannel>& channel, const std::shared_ptr<EngineNode>& player);
+    // Returns the strip to rest when the token is still its run's and it is still in `channels`. Main thread.
+    void finishPlaybackRun(AudioChannel& channel, const Uuid& token);
+    // Queue steps of a run (playback queue); a step whose token is no longer the strip's does nothing.
+    static void startPlaybackRun(const PlaybackRunJob& job);
+    static void continueBufferLoop(const PlaybackRunJob& job, bool playedOut);
+    static void continueSegmentLoop(const PlaybackRunJob& job, bool playedOut);
+    // A range larger than this is not preloaded but streamed from disk.
+    std::uint64_t playbackPreloadLimitBytes = std::uint64_t { 1 } << 30;
+    // --- end playback ---
+
+    // --- Visual channel (AudioEngineVisual.cpp) ---
+    // Makes the strip a visual channel: its old source leaves the graph (a hosted plug-in's node goes to the
+    // pool), its playback state is cleared, the mappings are stored as given, and the visual engine starts
+    // preparing its clips in the background. Cannot fail: the completion, when given, is called once with true
+    // before this returns.
+    void loadVisualInstrument(const std::shared_ptr<AudioChannel>& channel, std::vector<VisualClipMapping> mappings,
+                              const std::function<void(bool)>& completion = {});
+    // --- end visual channel ---
+
+    // --- Plug-in hosting: instruments, the node pool, effect slots and editor windows ---
+    // (AudioEngineInstruments.cpp, AudioEngineEffects.cpp, AudioEngineEditors.cpp)
+
+    // Creates an instance of a component and calls back later, on the message thread, with it or an error
+    // text. Called on the message thread only. The options are carried for a host that can load plug-ins out of
+    // process; for now every instance is made in process. useInstalledPlugins installs the scanner's.
+    using PluginInstantiator =
+        std::function<void(const PluginComponent& component, InstantiateOptions options, double sampleRate,
+                           int blockSize, juce::AudioPluginFormat::PluginCreationCallback callback)>;
+    PluginInstantiator pluginInstantiator;
+    void useInstalledPlugins(InstalledPluginScanner& scanner);
+
+    // The node or the error of an instantiation; called on the message thread.
+    using NodeCompletion = std::function<void(std::shared_ptr<EngineNode> node, std::optional<std::string> error)>;
+    // Any thread. A component of type 'aumu' gives a node only when the instance takes MIDI.
+    void instantiateOutOfProcess(const PluginComponent& component, NodeCompletion completion);
+    void instantiatePlugin(const PluginComponent& component, InstantiateOptions options, NodeCompletion completion);
+    // The hosted plug-in behind a node, or nullptr (player, test or built-in nodes).
+    static HostedPluginProcessor* hostedPlugin(const EngineNode* node);
+
+    // Instruments. The completion runs later on the main thread: true when the node was installed; false when
+    // the load failed or the strip had left `channels` meanwhile (its node then goes to the pool).
+    void loadInstrument(const std::shared_ptr<AudioChannel>& channel, const PluginComponent& component,
+                        std::optional<std::string> stateBase64, std::function<void(bool)> completion);
+    void installInstrumentNode(AudioChannel& channel, std::shared_ptr<EngineNode> node, const std::string& pluginPath,
+                               const std::string& pluginName, const std::optional<std::string>& stateBase64);
+    void unloadInstrument(AudioChannel& channel);
+    void markChannelCrashed(AudioChannel& channel);
+
+    // Pre-warming of the pool: called on the main thread, run on the pool queue, at most one instantiation per
+    // path at a time. The resolver in place at the call is copied and later called on the pool queue, so it must
+    // be safe there (resolve against a copy of the scanned list, not the live one). A legacy "au:" path is pooled
+    // under the "aucd:" path of its component, where loads look.
+    void prewarmPlugin(const std::string& pluginPath, std::optional<PluginComponent> component);
+    void prewarmPluginPool(const std::vector<SongConfig>& songs);
+    bool isPrewarming(const std::string& pluginPath);
+
+    // Effect slots. Completions run on the main thread.
+    void loadEffect(const std::shared_ptr<AudioChannel>& channel, const Uuid& slotId, const PluginComponent& component,
+                    std::function<void(bool)> completion);
+    void loadMasterEffect(const Uuid& slotId, const PluginComponent& component, std::function<void(bool)> completion);
+    using ComponentResolver = std::function<std::optional<PluginComponent>(const std::string&)>;
+    void restoreEffectSlots(std::vector<AudioPluginSlot> slots, const std::shared_ptr<AudioChannel>& channel,
+                            ComponentResolver resolver, std::function<void()> completion);
+    std::function<void()> rebuildMasterEffectChainAsync(std::function<void()> completion);
+
+    // Editor windows.
+    void openInstrumentEditor(const std::shared_ptr<AudioChannel>& channel);
+    void openEffectEditor(const std::shared_ptr<AudioChannel>& channel, const Uuid& slotId);
+    void closeAudioUnitEditor(const std::string& key);
+    bool closeEditorIfVisible(const std::string& key);
+    // Closes the strip's "instrument:" and "effect:" editors (before its nodes leave it).
+    void closeChannelEditors(const AudioChannel& channel);
+    PluginEditorWindows& editorWindows();
+    static std::string instrumentEditorKey(const AudioChannel& channel);
+    static std::string effectEditorKey(const AudioChannel& channel, const Uuid& slotId);
 
 private:
     AudioEngine(MainScheduler& scheduler, EngineGraph::Options graphOptions);
@@ -151,16 +286,17 @@ private:
     bool hasLoadedEffect(const AudioChannel& channel) const;
     bool anySolo() const;
 
-    // Stubs for the parts that come with later work: MIDI client and port, editor-window ordering, host
-    // callbacks of hosted plug-ins, closing an effect's editor window.
-    void setupMIDI() {}
+    // MIDI: creates the client and its input port, starts the input thread, makes the first connection pass.
+    void setupMIDI();
+    // Stubs: editor-window ordering (the editor windows keep themselves on top). Hosted plug-ins read the graph's
+    // play head, so a node needs no host callbacks of its own.
     void installEditorWindowOrderingObservers() {}
     void installHostCallbacks(EngineNode&) {}
-    void closeAudioUnitEditor(const std::string&) {}
 
     MainScheduler& scheduler;
     EngineGraph graph;
     HostTransport transport;
+    HostPlayHead playHead { transport }; // plug-in hosting: the graph's play head
     std::vector<std::shared_ptr<AudioChannel>> channelList;
     std::shared_ptr<AudioChannel> master;
     std::unique_ptr<TavoVisualEngine> visuals;
@@ -169,9 +305,25 @@ private:
     std::set<std::string> prewarmingPaths;
     SerialQueue poolQueue { "tavo.plugin.pool" };
     SerialQueue playerQueue { "tavo.playback.player" };
+    PlaybackHops playbackHops { playerQueue, scheduler }; // playback: goes before the queue it hands work to
     std::int64_t mutationDepth = 0;
     MainScheduler::Handle decayTimer;
     std::optional<std::string> lastStartError;
+
+    // Plug-in hosting. Declared after the channels and the graph, so editors close before any node can go.
+    void prewarmOnPoolQueue(const std::string& pluginPath, const ComponentResolver& resolve);
+    void storePrewarmedNode(const std::string& pluginPath, std::shared_ptr<EngineNode> node,
+                            const std::optional<std::string>& error);
+    void instantiateEffectWithFallback(const PluginComponent& component, NodeCompletion completion);
+    std::unique_ptr<PluginEditorWindows> editors;
+
+    // --- MIDI (AudioEngineMidi.cpp). The input goes first when the engine goes: its thread stops there. ---
+    std::vector<MidiRouting::Strip> midiStrips(std::vector<std::shared_ptr<AudioChannel>>& holders) const;
+    void deliverMidi(const std::vector<MidiRouting::Delivery>& deliveries,
+                     const std::vector<std::shared_ptr<AudioChannel>>& holders);
+    MidiRouting midiRouting;
+    std::unique_ptr<MidiInputPort> midiInput;
+    // --- end MIDI ---
 };
 
 } // namespace tavo

@@ -368,6 +368,38 @@ std::optional<std::string> EngineGraph::openDevice()
     return std::nullopt;
 }
 
+// --- Output device and buffer size ---
+std::optional<std::string> EngineGraph::openDeviceNow()
+{
+    if (opts.rendering != Options::Rendering::device || deviceOpen)
+        return std::nullopt;
+    return openDevice();
+}
+
+int EngineGraph::requestDeviceBufferSize(int frames)
+{
+    opts.blockSize = frames;
+    auto* device = devices.getCurrentAudioDevice();
+    if (! deviceOpen || device == nullptr)
+        return 0;
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    devices.getAudioDeviceSetup(setup);
+    if (setup.bufferSize != frames)
+    {
+        setup.bufferSize = frames;
+        devices.setAudioDeviceSetup(setup, true);
+    }
+    device = devices.getCurrentAudioDevice();
+    if (device == nullptr)
+    {
+        // The device refused the setup and closed: the next start opens it afresh.
+        closeDevice();
+        return 0;
+    }
+    return device->getCurrentBufferSizeSamples();
+}
+// --- end output device and buffer size ---
+
 void EngineGraph::closeDevice()
 {
     if (! deviceOpen)

@@ -110,6 +110,15 @@ public:
     juce::AudioDeviceManager& deviceManager() { return devices; }
     juce::AudioIODevice* currentDevice() const { return devices.getCurrentAudioDevice(); }
 
+    // --- Output device and buffer size (AudioEngineOutput.cpp) ---
+    // Opens the chosen device now, without starting rendering (silence until start()). Nothing when offline or
+    // already open. The error description when it cannot open.
+    std::optional<std::string> openDeviceNow();
+    // Asks the device for a buffer size: kept for the next opening, and applied at once to an open device.
+    // Returns the size the device runs at afterwards (0 when no device is open).
+    int requestDeviceBufferSize(int frames);
+    // --- end output device and buffer size ---
+
     // Renders one block into the buffer (2 channels, blockSize() frames). Silence while stopped or while a
     // change is being made. Thread: one rendering thread at a time; allocates and frees nothing.
     void renderOffline(juce::AudioBuffer<float>& buffer);

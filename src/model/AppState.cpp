@@ -104,9 +104,17 @@ std::vector<PluginComponent> AppState::scanTypes(std::uint32_t firstType, std::u
 
 bool AppState::compareComponents(const PluginComponent& a, const PluginComponent& b)
 {
-    if (a.manufacturerName == b.manufacturerName)
-        return caseInsensitiveCompare(a.name, b.name) < 0;
-    return caseInsensitiveCompare(a.manufacturerName, b.manufacturerName) < 0;
+    // A strict weak ordering (a total one, in fact), so sorting is defined: manufacturers equal apart from case
+    // go on to the names, and texts equal apart from case are told apart by their exact form, then by what
+    // identifies the component.
+    if (const int byManufacturer = caseInsensitiveCompare(a.manufacturerName, b.manufacturerName); byManufacturer != 0)
+        return byManufacturer < 0;
+    if (const int byName = caseInsensitiveCompare(a.name, b.name); byName != 0)
+        return byName < 0;
+    return std::tie(a.manufacturerName, a.name, a.identifier, a.componentType, a.componentSubType,
+                    a.componentManufacturer) <
+           std::tie(b.manufacturerName, b.name, b.identifier, b.componentType, b.componentSubType,
+                    b.componentManufacturer);
 }
 
 // --- loading overlay ---

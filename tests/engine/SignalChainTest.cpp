@@ -235,8 +235,10 @@ TEST_F(SignalChain, RemovingAStripDropsItsClipsFromTheVisualEngine)
     auto strip = engine->addChannel("Visual");
     auto other = engine->addChannel("Other");
     auto& visuals = engine->visualEngine();
-    auto mine = std::make_shared<TavoVisualClipPlayer>(scheduler);
-    auto theirs = std::make_shared<TavoVisualClipPlayer>(scheduler);
+    // Any existing path gives a player (one that is no video shows nothing).
+    const VisualClipMapping clip(60, TAVO_FIXTURES_DIR, VisualTriggerMode::hold);
+    auto mine = TavoVisualClipPlayer::make(clip, visuals.playerContext());
+    auto theirs = TavoVisualClipPlayer::make(clip, visuals.playerContext());
     visuals.playersByChannelAndNote[TavoVisualEngine::playerKey(strip->id.toString(), 60)] = mine;
     visuals.playersByChannelAndNote[TavoVisualEngine::playerKey(other->id.toString(), 60)] = theirs;
     visuals.activePlayers = std::vector<std::shared_ptr<TavoVisualClipPlayer>> { mine, theirs };

@@ -2,6 +2,8 @@
 
 #include "model/CaseInsensitiveCompare.h"
 
+#include <algorithm>
+
 namespace tavo {
 namespace {
 
@@ -78,16 +80,28 @@ TEST(PluginScan, ARescanFindingTheSameComponentsPublishesNothing)
     EXPECT_EQ(published, 1);
 }
 
-TEST(PluginScan, ComparisonIgnoresCaseButNotTheManufacturerWhenItDiffers)
+TEST(PluginScan, ComparisonIsAStrictOrderSoEveryInputOrderSortsAlike)
 {
-    const auto a = component(PluginComponent::typeInstrument, 1, "ACME", "Zither");
-    const auto b = component(PluginComponent::typeInstrument, 2, "Acme", "Accordion");
-    EXPECT_FALSE(AppState::compareComponents(a, b)) << "equal apart from case: neither first, names unused";
-    EXPECT_FALSE(AppState::compareComponents(b, a));
-    const auto c = component(PluginComponent::typeInstrument, 3, "Acme", "Bass");
-    const auto d = component(PluginComponent::typeInstrument, 4, "Acme", "alto");
-    EXPECT_TRUE(AppState::compareComponents(d, c));
-    EXPECT_FALSE(AppState::compareComponents(c, d));
+    const auto instrument = PluginComponent::typeInstrument;
+    // Manufacturers equal apart from case go on to the names; texts equal apart from case are told apart by
+    // their exact form, then by the identifier.
+    const std::vector<PluginComponent> expected {
+        component(instrument, 2, "Acme", "Accordion"), component(instrument, 4, "Acme", "alto"),
+        component(instrument, 3, "Acme", "Bass"),      component(instrument, 6, "ACME", "Organ"),
+        component(instrument, 7, "Acme", "organ"),     component(instrument, 8, "Acme", "organ"),
+        component(instrument, 1, "ACME", "Zither"),    component(instrument, 9, "acme2", "Pad"),
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        for (std::size_t j = 0; j < expected.size(); ++j)
+        {
+            EXPECT_EQ(AppState::compareComponents(expected[i], expected[j]), i < j) << i << " vs " << j;
+        }
+
+    auto shuffled = expected;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::rotate(shuffled.begin(), shuffled.begin() + 3, shuffled.end());
+    std::stable_sort(shuffled.begin(), shuffled.end(), AppState::compareComponents);
+    EXPECT_EQ(shuffled, expected);
 }
 
 TEST(CaseInsensitiveCompare, OrdersTextsAsAPersonWould)

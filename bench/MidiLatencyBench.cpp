@@ -1,0 +1,319 @@
+// Latency from AudioEngine::routeMIDI to the first sample of the note in the rendered output, with MDA Piano
+// on one strip: offline (the note routed between two blocks; frames from the start of the next block) at
+// several block sizes, and on the JACK device when a JACK server runs (frames from the routeMIDI call, by the
+// steady clock, to the onset sample; the device's own output latency is printed beside it). Prints the
+// median and the 99th percentile in frames and milliseconds.
+//
+// A probe effect behind the piano finds the onset: the first sample above -60 dBFS after the note was routed.
+
+#include "engine/AudioEngine.h"
+#include "engine/HostedPluginProcessor.h"
+#include "engine/InstalledPluginScanner.h"
+#include "model/VirtualScheduler.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace tavo;
+using Clock = std::chrono::steady_clock;
+
+constexpr double sampleRate = 48000.0;
+constexpr float onsetLevel = 0.001f;
+
+InstalledPluginScanner* scanner = nullptr;
+
+// Passes audio through; once armed, records where the first sample above the onset level appeared.
+class OnsetProbe final : public juce::AudioProcessor
+{
+public:
+    OnsetProbe()
+        : juce::AudioProcessor(BusesProperties()
+                                   .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                                   .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+
+    void arm()
+    {
+        found.store(false);
+        armed.store(true);
+    }
+
+    std::atomic<bool> armed { false };
+    std::atomic<bool> found { false };
+    std::atomic<std::int64_t> onsetBlock { 0 };      // blocks processed before the onset's block
+    std::atomic<int> onsetOffset { 0 };              // frames into that block
+    std::atomic<std::int64_t> onsetBlockNanos { 0 }; // steady clock when that block was processed
+    std::atomic<std::int64_t> blocks { 0 };
+    std::atomic<float> lastPeak { 0 };
+
+    const juce::String getName() const override { return "Onset probe"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&) override
+    {
+        const auto now = Clock::now().time_since_epoch().count();
+        const auto* left = audio.getReadPointer(0);
+        if (armed.load())
+        {
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                if (std::abs(left[i]) > onsetLevel)
+                {
+                    onsetBlock.store(blocks.load());
+                    onsetOffset.store(i);
+                    onsetBlockNanos.store(now);
+                    armed.store(false);
+                    found.store(true);
+                    break;
+                }
+            }
+        }
+        lastPeak.store(audio.getMagnitude(0, 0, audio.getNumSamples()));
+        blocks.fetch_add(1);
+    }
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+};
+
+template <typename Condition>
+bool pump(VirtualScheduler& scheduler, Condition condition, double seconds = 10)
+{
+    const auto limit = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < limit)
+    {
+        scheduler.runDue();
+        if (condition())
+            return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    return condition();
+}
+
+// An engine with MDA Piano (short release, so trials follow each other quickly) and the probe behind it.
+struct Rig
+{
+    explicit Rig(EngineGraph::Options options)
+    {
+        engine = AudioEngine::create(scheduler, options);
+        scheduler.runDue();
+        engine->useInstalledPlugins(*scanner);
+        engine->masterChannel()->volume = 0.75f;
+        strip = engine->addChannel("Piano");
+        strip->volume = 0.75f;
+        PluginComponent piano;
+        for (const auto& c : scanner->componentsOfType(PluginComponent::typeInstrument))
+            if (c.name == "MDA Piano")
+                piano = c;
+        std::optional<bool> loaded;
+        engine->loadInstrument(strip, piano, std::nullopt, [&](bool ok) { loaded = ok; });
+        pump(scheduler, [&] { return loaded.has_value(); });
+        if (loaded != std::optional<bool>(true))
+        {
+            std::fprintf(stderr, "MDA Piano did not load\n");
+            std::exit(1);
+        }
+        for (auto* parameter : AudioEngine::hostedPlugin(strip->instrumentNode.get().get())->plugin().getParameters())
+            if (parameter->getName(64).containsIgnoreCase("release"))
+                parameter->setValue(0.0f);
+
+        probeNode = EngineNode::make<OnsetProbe>();
+        probe = probeNode->processorAs<OnsetProbe>();
+        PluginComponent probeComponent;
+        probeComponent.componentType = PluginComponent::typeEffect;
+        probeComponent.name = "Onset probe";
+        engine->replaceEffectSlot(*strip, Uuid {}, probeComponent, probeNode);
+    }
+
+    ~Rig()
+    {
+        engine->engine().stop();
+        engine->pluginPoolQueue().drain();
+        engine.reset();
+        pump(scheduler, [] { return false; }, 0.05);
+    }
+
+    VirtualScheduler scheduler;
+    std::shared_ptr<AudioEngine> engine;
+    std::shared_ptr<AudioChannel> strip;
+    std::shared_ptr<EngineNode> probeNode;
+    OnsetProbe* probe = nullptr;
+};
+
+struct Figures
+{
+    double medianFrames = 0;
+    double p99Frames = 0;
+};
+
+Figures figuresOf(std::vector<double> frames)
+{
+    std::sort(frames.begin(), frames.end());
+    if (frames.empty())
+        return {};
+    const auto at = [&](double q) { return frames[std::min(frames.size() - 1, static_cast<std::size_t>(q * frames.size()))]; };
+    return { at(0.5), at(0.99) };
+}
+
+void report(benchmark::State& state, const std::vector<double>& frames, double rate, const char* label)
+{
+    const auto f = figuresOf(frames);
+    state.counters["median_frames"] = f.medianFrames;
+    state.counters["p99_frames"] = f.p99Frames;
+    state.counters["median_ms"] = f.medianFrames * 1000.0 / rate;
+    state.counters["p99_ms"] = f.p99Frames * 1000.0 / rate;
+    std::printf("%s: median %.0f frames (%.3f ms), 99th percentile %.0f frames (%.3f ms), %zu notes\n", label,
+                f.medianFrames, f.medianFrames * 1000.0 / rate, f.p99Frames, f.p99Frames * 1000.0 / rate,
+                frames.size());
+}
+
+void BM_MidiLatencyOffline(benchmark::State& state)
+{
+    const int blockSize = static_cast<int>(state.range(0));
+    EngineGraph::Options options;
+    options.sampleRate = sampleRate;
+    options.blockSize = blockSize;
+    Rig rig(options);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    std::vector<double> frames;
+    int key = 48;
+    for (auto _ : state)
+    {
+        // Silence first: the previous note released and faded.
+        rig.engine->routeMIDI(0x80, static_cast<std::uint8_t>(key), 0);
+        for (int i = 0; i < 20000 && (i < 8 || rig.probe->lastPeak.load() > 1e-5f); ++i)
+            rig.engine->engine().renderOffline(buffer);
+
+        key = 48 + (key - 47) % 24;
+        rig.probe->arm();
+        const auto routedAtBlock = rig.probe->blocks.load();
+        rig.engine->routeMIDI(0x90, static_cast<std::uint8_t>(key), 100);
+        for (int i = 0; i < 100 && ! rig.probe->found.load(); ++i)
+            rig.engine->engine().renderOffline(buffer);
+        if (rig.probe->found.load())
+            frames.push_back(static_cast<double>((rig.probe->onsetBlock.load() - routedAtBlock) * blockSize
+                                                 + rig.probe->onsetOffset.load()));
+    }
+    report(state, frames, sampleRate, ("offline, " + std::to_string(blockSize) + "-frame blocks").c_str());
+}
+
+bool jackServerReachable()
+{
+    juce::AudioDeviceManager probe;
+    for (auto* type : probe.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+        {
+            type->scanForDevices();
+            return ! type->getDeviceNames(false).isEmpty();
+        }
+    return false;
+}
+
+void BM_MidiLatencyJack(benchmark::State& state)
+{
+    if (! jackServerReachable())
+    {
+        state.SkipWithError("no JACK server (start one with: jackd -d dummy -r 48000 -p 128)");
+        for (auto _ : state)
+        {
+        }
+        return;
+    }
+    EngineGraph::Options options;
+    options.rendering = EngineGraph::Options::Rendering::device;
+    options.deviceType = "JACK";
+    options.blockSize = 128;
+    Rig rig(options);
+    auto* device = rig.engine->engine().currentDevice();
+    if (device == nullptr)
+    {
+        state.SkipWithError("the JACK device did not open");
+        for (auto _ : state)
+        {
+        }
+        return;
+    }
+    const double rate = device->getCurrentSampleRate();
+    std::vector<double> frames;
+    int key = 48;
+    for (auto _ : state)
+    {
+        rig.engine->routeMIDI(0x80, static_cast<std::uint8_t>(key), 0);
+        pump(rig.scheduler, [&] { return rig.probe->lastPeak.load() < 1e-5f; }, 5);
+        // A random point within the device's period, as a player's key strikes fall.
+        std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 2667));
+
+        key = 48 + (key - 47) % 24;
+        rig.probe->arm();
+        const auto routedAt = Clock::now().time_since_epoch().count();
+        rig.engine->routeMIDI(0x90, static_cast<std::uint8_t>(key), 100);
+        pump(rig.scheduler, [&] { return rig.probe->found.load(); }, 2);
+        if (rig.probe->found.load())
+        {
+            const double seconds = static_cast<double>(rig.probe->onsetBlockNanos.load() - routedAt) * 1e-9;
+            frames.push_back(std::max(0.0, seconds * rate) + rig.probe->onsetOffset.load());
+        }
+    }
+    report(state, frames, rate,
+           ("JACK " + juce::String(device->getCurrentBufferSizeSamples()).toStdString() + "-frame periods at "
+            + std::to_string(static_cast<int>(rate)) + " Hz (device output latency "
+            + std::to_string(device->getOutputLatencyInSamples()) + " frames, not included)")
+               .c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto root = juce::File("/tmp").getNonexistentChildFile("tavo-midi-latency-bench", "", false);
+    root.getChildFile("tmp").createDirectory();
+    setenv("TMPDIR", root.getChildFile("tmp").getFullPathName().toRawUTF8(), 1);
+    {
+        InstalledPluginScanner::Options options;
+        options.searchPaths.xdgCacheHome = root.getChildFile("cache").getFullPathName().toStdString();
+        const auto beside = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                                .getParentDirectory()
+                                .getSiblingFile("tavo-plugin-scanner");
+        if (beside.existsAsFile())
+            options.scannerExecutable = beside;
+        options.refreshInBackground = false;
+        InstalledPluginScanner installed(options);
+        scanner = &installed;
+
+        benchmark::RegisterBenchmark("BM_MidiLatencyOffline", BM_MidiLatencyOffline)
+            ->Arg(64)
+            ->Arg(128)
+            ->Arg(256)
+            ->Iterations(200)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_MidiLatencyJack", BM_MidiLatencyJack)
+            ->Iterations(100)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    root.deleteRecursively();
+    return 0;
+}

@@ -1,0 +1,218 @@
+// Playback strips. Load: opening a 5-minute stereo 48 kHz file (WAV and FLAC) as a playback strip, with the
+// range preloaded into memory and its waveform peaks computed, against the same load streaming from disk (open
+// only). Render: one 64-frame block of the engine with 8 playback strips playing their preloaded files (a
+// platform-loop run and a pass-by-pass run), against 8 strips of built-in DC sources through the same chains.
+// Prints the figures and their ratios.
+
+#include "engine/AudioEngine.h"
+#include "engine/PlayerNode.h"
+#include "engine/TestToneProcessor.h"
+#include "model/VirtualScheduler.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace tavo;
+
+constexpr int blockSize = 64;
+constexpr double sampleRate = 48000.0;
+constexpr int fileSeconds = 300;
+constexpr int strips = 8;
+
+// The test files, written once per run and removed at exit.
+struct Files
+{
+    Files()
+    {
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("tavo-playback-bench", "", false);
+        folder.createDirectory();
+        wav = write("five-minutes.wav", std::make_unique<juce::WavAudioFormat>());
+        flac = write("five-minutes.flac", std::make_unique<juce::FlacAudioFormat>());
+    }
+    ~Files() { folder.deleteRecursively(); }
+
+    juce::File write(const std::string& name, std::unique_ptr<juce::AudioFormat> format)
+    {
+        const auto file = folder.getChildFile(name);
+        auto* stream = new juce::FileOutputStream(file);
+        std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(stream, sampleRate, 2, 16, {}, 0));
+        juce::AudioBuffer<float> chunk(2, 48000);
+        juce::Random random(7);
+        for (int second = 0; second < fileSeconds; ++second)
+        {
+            for (int i = 0; i < chunk.getNumSamples(); ++i)
+            {
+                const double t = (second * 48000 + i) / sampleRate;
+                const float tone = 0.3f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * t));
+                chunk.setSample(0, i, tone + 0.05f * (random.nextFloat() - 0.5f));
+                chunk.setSample(1, i, -tone);
+            }
+            writer->writeFromAudioSampleBuffer(chunk, 0, chunk.getNumSamples());
+        }
+        return file;
+    }
+
+    juce::File folder, wav, flac;
+};
+
+Files& files()
+{
+    static Files instance;
+    return instance;
+}
+
+struct Rig
+{
+    Rig()
+    {
+        EngineGraph::Options options;
+        options.sampleRate = sampleRate;
+        options.blockSize = blockSize;
+        engine = AudioEngine::create(scheduler, options);
+        scheduler.runDue();
+    }
+
+    VirtualScheduler scheduler;
+    std::shared_ptr<AudioEngine> engine;
+};
+
+void load(benchmark::State& state, const juce::File& file, bool preload)
+{
+    Rig rig;
+    auto strip = rig.engine->addChannel("Player");
+    rig.engine->playbackPreloadLimitBytes = preload ? std::uint64_t { 1 } << 32 : 0;
+    for (auto _ : state)
+    {
+        rig.engine->loadPlaybackInstrument(*strip, file.getFullPathName().toStdString(), false, 0, 0, "toggle");
+        benchmark::DoNotOptimize(strip->playbackMeterPeaks.get().data());
+    }
+    if (preload && strip->playbackBuffer.get() == nullptr)
+        state.SkipWithError("the file was not preloaded");
+}
+
+void BM_LoadWavPreloaded(benchmark::State& state) { load(state, files().wav, true); }
+void BM_LoadWavStreamed(benchmark::State& state) { load(state, files().wav, false); }
+void BM_LoadFlacPreloaded(benchmark::State& state) { load(state, files().flac, true); }
+void BM_LoadFlacStreamed(benchmark::State& state) { load(state, files().flac, false); }
+
+// Eight strips playing, each from its own load of the file; stopMode picks how the loop repeats.
+void renderPlaying(benchmark::State& state, const std::string& stopMode)
+{
+    Rig rig;
+    std::vector<std::shared_ptr<AudioChannel>> players;
+    for (int i = 0; i < strips; ++i)
+    {
+        auto strip = rig.engine->addChannel("Player " + std::to_string(i));
+        rig.engine->loadPlaybackInstrument(*strip, files().wav.getFullPathName().toStdString(), true, 0, 0, stopMode);
+        rig.engine->triggerPlayback(strip, strip->instrumentNode.get());
+        players.push_back(strip);
+    }
+    rig.engine->playbackQueue().drain();
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (auto _ : state)
+    {
+        rig.engine->engine().renderOffline(buffer);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+    if (buffer.getMagnitude(0, 0, blockSize) == 0.0f)
+        state.SkipWithError("the strips were silent");
+}
+
+void BM_RenderEightPlayersLoopOption(benchmark::State& state) { renderPlaying(state, "toggle"); }
+void BM_RenderEightPlayersPassByPass(benchmark::State& state) { renderPlaying(state, "rangeEnd"); }
+
+void BM_RenderEightToneStrips(benchmark::State& state)
+{
+    Rig rig;
+    for (int i = 0; i < strips; ++i)
+    {
+        auto strip = rig.engine->addChannel("Tone " + std::to_string(i));
+        auto node = EngineNode::make<TestToneProcessor>(0.1f, TestToneProcessor::Shape::dc, 2);
+        rig.engine->engine().attach(node);
+        strip->instrumentNode = node;
+        rig.engine->rebuildChannelEffectChain(*strip);
+    }
+    rig.engine->applyMixLevels();
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (auto _ : state)
+    {
+        rig.engine->engine().renderOffline(buffer);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_LoadWavPreloaded)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadWavStreamed)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadFlacPreloaded)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadFlacStreamed)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RenderEightPlayersLoopOption);
+BENCHMARK(BM_RenderEightPlayersPassByPass);
+BENCHMARK(BM_RenderEightToneStrips);
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && ! run.error_occurred)
+                nanos[run.benchmark_name()] = run.GetAdjustedRealTime() *
+                                              (run.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        const auto get = [&](const std::string& prefix) {
+            for (const auto& [name, value] : nanos)
+                if (name.rfind(prefix, 0) == 0)
+                    return value;
+            return 0.0;
+        };
+        std::printf("\nLoad of a %d-second stereo 48 kHz file (open, preload, peaks):\n", fileSeconds);
+        for (const char* format : { "Wav", "Flac" })
+        {
+            const double preloaded = get(std::string("BM_Load") + format + "Preloaded");
+            const double streamed = get(std::string("BM_Load") + format + "Streamed");
+            if (preloaded > 0 && streamed > 0)
+                std::printf("  %-4s preloaded %8.1f ms, streamed (open only) %8.3f ms, ratio %.0f\n", format,
+                            preloaded / 1e6, streamed / 1e6, preloaded / streamed);
+        }
+        const double tones = get("BM_RenderEightToneStrips");
+        std::printf("\nOne %d-frame block with %d strips (%.0f us of audio):\n", blockSize, strips,
+                    1e6 * blockSize / sampleRate);
+        for (const char* name : { "BM_RenderEightPlayersLoopOption", "BM_RenderEightPlayersPassByPass" })
+            if (const double players = get(name); players > 0 && tones > 0)
+                std::printf("  %-32s %8.0f ns, DC-source strips %8.0f ns, ratio %.2f\n", name, players, tones,
+                            players / tones);
+    }
+
+private:
+    std::map<std::string, double> nanos;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    files();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,338 @@
+// Plug-in hosting: instantiation, instruments in strips, and the pre-warming of the plug-in node pool.
+
+#include "engine/AudioEngine.h"
+
+#include "engine/HostedPluginProcessor.h"
+#include "engine/InstalledPluginScanner.h"
+#include "engine/PlayerNode.h"
+#include "engine/PluginPath.h"
+#include "engine/PluginState.h"
+#include "model/SongConfig.h"
+#include "visuals/TavoVisualEngine.h"
+
+#include <iostream>
+
+namespace tavo {
+
+namespace {
+
+void printLine(const std::string& line)
+{
+    std::cout << line << std::endl;
+}
+
+// Runs the work on the message thread: now when already there, else as soon as it is free.
+void onMessageThread(std::function<void()> work)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        work();
+    else
+        juce::MessageManager::callAsync(std::move(work));
+}
+
+} // namespace
+
+HostedPluginProcessor* AudioEngine::hostedPlugin(const EngineNode* node)
+{
+    return node == nullptr ? nullptr : node->processorAs<HostedPluginProcessor>();
+}
+
+void AudioEngine::useInstalledPlugins(InstalledPluginScanner& scanner)
+{
+    pluginInstantiator = [&scanner](const PluginComponent& component, InstantiateOptions, double rate, int block,
+                                    juce::AudioPluginFormat::PluginCreationCallback callback) {
+        scanner.createInstance(component, rate, block, std::move(callback));
+    };
+}
+
+void AudioEngine::instantiatePlugin(const PluginComponent& component, InstantiateOptions options,
+                                    NodeCompletion completion)
+{
+    // Instances are only ever created from the message thread, asynchronously: a blocking create from another
+    // thread would wait for the message thread, which may itself be waiting for that thread.
+    std::weak_ptr<AudioEngine> weakSelf = weak_from_this();
+    onMessageThread([weakSelf, component, options, completion = std::move(completion)]() mutable {
+        auto self = weakSelf.lock();
+        if (self == nullptr)
+            return;
+        if (! self->pluginInstantiator)
+        {
+            juce::MessageManager::callAsync([completion = std::move(completion)] {
+                completion(nullptr, std::string("no plug-in host is installed"));
+            });
+            return;
+        }
+        const double rate = self->graph.sampleRate() > 0 ? self->graph.sampleRate() : 48000.0;
+        const int block = self->graph.blockSize() > 0 ? self->graph.blockSize() : 512;
+        const bool instrument = component.componentType == PluginComponent::typeInstrument;
+        self->pluginInstantiator(
+            component, options, rate, block,
+            [completion = std::move(completion), instrument](std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                              const juce::String& error) {
+                if (instance == nullptr || (instrument && ! instance->acceptsMidi()))
+                {
+                    completion(nullptr, error.isEmpty() ? std::nullopt : std::optional(error.toStdString()));
+                    return;
+                }
+                completion(EngineNode::make<HostedPluginProcessor>(std::move(instance)), std::nullopt);
+            });
+    });
+}
+
+void AudioEngine::instantiateOutOfProcess(const PluginComponent& component, NodeCompletion completion)
+{
+    instantiatePlugin(component, InstantiateOptions::outOfProcess, std::move(completion));
+}
+
+// --- Instruments ---
+
+void AudioEngine::loadInstrument(const std::shared_ptr<AudioChannel>& channel, const PluginComponent& component,
+                                 std::optional<std::string> stateBase64, std::function<void(bool)> completion)
+{
+    channel->status = AudioChannel::statusLoading;
+    const std::string path = componentIdentifier(component);
+
+    if (auto node = takePooledNode(path))
+    {
+        auto self = shared_from_this();
+        scheduler.post([self, channel, node, path, name = component.name, stateBase64, completion]() mutable {
+            if (! self->containsChannel(*channel))
+            {
+                self->recyclePluginNode(std::move(node), path);
+                completion(false);
+                return;
+            }
+            self->installInstrumentNode(*channel, std::move(node), path, name, stateBase64);
+            completion(true);
+        });
+        prewarmPlugin(path, std::nullopt);
+        return;
+    }
+
+    std::weak_ptr<AudioEngine> weakSelf = weak_from_this();
+    instantiateOutOfProcess(component, [weakSelf, channel, path, name = component.name, stateBase64,
+                                        completion](std::shared_ptr<EngineNode> node, std::optional<std::string> error) {
+        auto self = weakSelf.lock();
+        if (self == nullptr)
+            return;
+        self->scheduler.post([self, channel, node, path, name, stateBase64, completion, error]() mutable {
+            if (node == nullptr)
+            {
+                if (error)
+                    printLine("Failed to load plugin: " + *error);
+                // A strip that has left the engine keeps its last status.
+                if (self->containsChannel(*channel))
+                    channel->status = AudioChannel::statusLoadFailed;
+                completion(false);
+                return;
+            }
+            if (! self->containsChannel(*channel))
+            {
+                self->recyclePluginNode(std::move(node), path);
+                completion(false);
+                return;
+            }
+            self->installInstrumentNode(*channel, std::move(node), path, name, stateBase64);
+            completion(true);
+        });
+    });
+}
+
+void AudioEngine::installInstrumentNode(AudioChannel& channel, std::shared_ptr<EngineNode> node,
+                                        const std::string& pluginPath, const std::string& pluginName,
+                                        const std::optional<std::string>& stateBase64)
+{
+    if (auto old = channel.instrumentNode.get())
+    {
+        closeAudioUnitEditor(instrumentEditorKey(channel));
+        graph.disconnectNodeOutput(*old);
+        graph.detach(old);
+        if (PluginPath::namesHostedPlugin(channel.pluginPath.get()))
+            recyclePluginNode(old, channel.pluginPath.get());
+    }
+
+    if (auto* hosted = hostedPlugin(node.get()))
+    {
+        // The node is out of the graph here, so its state can be set and its queue emptied safely.
+        hosted->discardQueuedMidi();
+        installHostCallbacks(*node);
+        if (PluginState::restore(hosted->plugin(), stateBase64))
+        {
+            installHostCallbacks(*node);
+            hosted->plugin().reset();
+        }
+    }
+
+    graph.attach(node);
+    channel.instrumentNode = node;
+
+    channel.playbackBuffer = nullptr;
+    channel.playbackFile = nullptr;
+    channel.playbackFileDuration = 0.0;
+    channel.playbackStartFrame = 0;
+    channel.playbackFrameCount = 0u;
+    channel.playbackFilePath = std::string();
+    channel.playbackLoop = false;
+    channel.playbackStartTime = 0.0;
+    channel.playbackEndTime = 0.0;
+    channel.playbackStopMode = std::string("toggle");
+
+    channel.pluginPath = pluginPath;
+    channel.pluginName = pluginName;
+    channel.status = AudioChannel::statusRunning;
+
+    rebuildChannelEffectChain(channel);
+    if (stateBase64.has_value())
+        transport.markChanged(HostTransport::restoredStateChangedWindowNanos);
+    applyMixLevels();
+}
+
+void AudioEngine::unloadInstrument(AudioChannel& channel)
+{
+    visuals->removeClips(channel);
+    removeMeterTap(channel);
+    closeAudioUnitEditor(instrumentEditorKey(channel));
+
+    performGraphMutation("unloadInstrument", [&] {
+        if (const auto& source = channel.instrumentNode.get())
+            if (auto* player = source->processorAs<PlayerNode>())
+                player->stop();
+        disconnectChannelChain(channel);
+        if (auto source = channel.instrumentNode.get())
+        {
+            graph.disconnectNodeOutput(*source);
+            graph.detach(source);
+            if (PluginPath::namesHostedPlugin(channel.pluginPath.get()))
+                recyclePluginNode(source, channel.pluginPath.get());
+        }
+    });
+
+    channel.instrumentNode = nullptr;
+    channel.pluginPath = std::string();
+    channel.pluginName = std::string();
+    channel.status = AudioChannel::statusNoPlugin;
+
+    channel.playbackFilePath = std::string();
+    channel.playbackLoop = false;
+    channel.playbackStartTime = 0.0;
+    channel.playbackEndTime = 0.0;
+    channel.playbackStopMode = std::string("toggle");
+    channel.visualClipMappings = std::vector<VisualClipMapping> {};
+
+    channel.playbackBuffer = nullptr;
+    channel.playbackFile = nullptr;
+    channel.playbackFileDuration = 0.0;
+    channel.playbackStartFrame = 0;
+    channel.playbackFrameCount = 0u;
+
+    channel.playbackIsPlaying = false;
+    channel.playbackStopRequested = false;
+    channel.playbackRunToken = std::nullopt;
+    channel.playbackMeterStartedAt = std::nullopt;
+    channel.playbackMeterPeaks = std::vector<std::pair<float, float>> {};
+
+    channel.peakL = 0.0f;
+    channel.peakR = 0.0f;
+}
+
+void AudioEngine::markChannelCrashed(AudioChannel& channel)
+{
+    closeChannelEditors(channel);
+    removeMeterTap(channel);
+    if (auto meter = channel.meterNode.get())
+        performGraphMutation("detachMeterNode", [&] { detachMeterNode(channel, meter); });
+
+    if (auto source = channel.instrumentNode.get())
+    {
+        // Dropped, never pooled: a crashed instance is not trusted again.
+        graph.disconnectNodeOutput(*source);
+        graph.detach(source);
+        channel.instrumentNode = nullptr;
+    }
+    channel.status = AudioChannel::statusCrashed;
+}
+
+// --- Pre-warming the pool ---
+
+void AudioEngine::prewarmPlugin(const std::string& pluginPath, std::optional<PluginComponent> component)
+{
+    ComponentResolver resolve;
+    if (component)
+        resolve = [component](const std::string&) { return component; };
+    else if (pluginComponentResolver)
+        resolve = pluginComponentResolver; // copied here: the main view may replace it meanwhile
+    else
+        return;
+    poolQueue.async([this, pluginPath, resolve = std::move(resolve)] { prewarmOnPoolQueue(pluginPath, resolve); });
+}
+
+void AudioEngine::prewarmPluginPool(const std::vector<SongConfig>& songs)
+{
+    if (! pluginComponentResolver)
+        return;
+    std::set<std::string> paths;
+    for (const auto& song : songs)
+        for (const auto& channel : song.channels)
+            if (! channel.pluginPath.empty())
+                paths.insert(channel.pluginPath);
+    ComponentResolver resolve = pluginComponentResolver;
+    for (const auto& path : paths)
+        poolQueue.async([this, path, resolve] { prewarmOnPoolQueue(path, resolve); });
+}
+
+bool AudioEngine::isPrewarming(const std::string& pluginPath)
+{
+    bool inFlight = false;
+    poolQueue.sync([&] { inFlight = prewarmingPaths.count(pluginPath) > 0; });
+    return inFlight;
+}
+
+void AudioEngine::prewarmOnPoolQueue(const std::string& pluginPath, const ComponentResolver& resolve)
+{
+    // Loads look pooled nodes up under the "aucd:" path of the component, so a path in the older "au:" form
+    // is pooled under the path of the component it names.
+    std::string key = pluginPath;
+    std::optional<PluginComponent> component;
+    if (pluginPath.starts_with(PluginPath::namesPrefix))
+    {
+        component = resolve(pluginPath);
+        if (! component)
+            return;
+        key = componentIdentifier(*component);
+    }
+
+    if (const auto found = pluginNodePool.find(key); found != pluginNodePool.end() && ! found->second.empty())
+        return;
+    if (prewarmingPaths.count(key) > 0)
+        return;
+    prewarmingPaths.insert(key);
+
+    if (! component)
+        component = resolve(pluginPath);
+    if (! component)
+    {
+        prewarmingPaths.erase(key);
+        return;
+    }
+
+    std::weak_ptr<AudioEngine> weakSelf = weak_from_this();
+    instantiateOutOfProcess(*component, [weakSelf, key](std::shared_ptr<EngineNode> node,
+                                                        std::optional<std::string> error) {
+        if (auto self = weakSelf.lock())
+            self->poolQueue.async([self = self.get(), key, node = std::move(node), error]() mutable {
+                self->storePrewarmedNode(key, std::move(node), error);
+            });
+    });
+}
+
+void AudioEngine::storePrewarmedNode(const std::string& pluginPath, std::shared_ptr<EngineNode> node,
+                                     const std::optional<std::string>& error)
+{
+    if (node != nullptr)
+        pluginNodePool[pluginPath].push_back(std::move(node));
+    else if (error)
+        printLine("Prewarm failed for " + pluginPath + ": " + *error);
+    prewarmingPaths.erase(pluginPath);
+}
+
+} // namespace tavo

@@ -1,0 +1,207 @@
+// AudioEngine: MIDI input, routing, performance controls and panic.
+
+#include "engine/AudioEngine.h"
+#include "engine/HostedPluginProcessor.h"
+#include "engine/MidiInputPort.h"
+#include "engine/PlayerNode.h"
+#include "visuals/TavoVisualEngine.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace tavo {
+
+namespace {
+
+void printMidiLine(const std::string& line)
+{
+    std::cout << line << std::endl;
+}
+
+PlayerNode* playerOf(const AudioChannel& channel)
+{
+    const auto& node = channel.instrumentNode.get();
+    return node == nullptr ? nullptr : node->processorAs<PlayerNode>();
+}
+
+} // namespace
+
+void AudioEngine::setupMIDI()
+{
+    // The input thread wakes the main thread through the message loop; the engine may be gone by then.
+    auto input = std::make_unique<MidiInputPort>([weak = weak_from_this()] {
+        juce::MessageManager::callAsync([weak] {
+            if (auto self = weak.lock())
+                self->drainMidiInput();
+        });
+    });
+
+    if (const int status = input->openClient("TAVOMIDIClient"); status != 0)
+    {
+        printMidiLine("Error creating MIDI client: " + std::to_string(status));
+        return;
+    }
+    midiInput = std::move(input);
+    midiClient = midiInput->clientReference();
+
+    if (const int status = midiInput->createInputPort("TAVOMIDIInputPort"); status != 0)
+    {
+        printMidiLine("Error creating MIDI port: " + std::to_string(status));
+        midiInput->start();
+        return;
+    }
+    midiInputPort = midiInput->portReference();
+    midiInput->start();
+    connectAllMIDISources();
+}
+
+void AudioEngine::connectAllMIDISources()
+{
+    std::string name = "Disconnected";
+    if (midiInput)
+        for (const auto& sourceName : midiInput->connectAllSources())
+            if (sourceName)
+                name = *sourceName;
+    currentMidiPortName = name;
+    if (onMidiPortNameChanged)
+        onMidiPortNameChanged(name);
+    printMidiLine("Connected MIDI port: " + name);
+}
+
+void AudioEngine::drainMidiInput()
+{
+    if (! midiInput)
+        return;
+    try
+    {
+        midiInput->queue().drain([this](MidiBytes message) { routeMIDI(message.status, message.data1, message.data2); },
+                                 [this] { connectAllMIDISources(); });
+    }
+    catch (const std::exception& error)
+    {
+        printMidiLine(std::string("MIDI input handling failed: ") + error.what());
+    }
+    catch (...)
+    {
+        printMidiLine("MIDI input handling failed");
+    }
+}
+
+bool AudioEngine::isMidiInstrumentNode(const EngineNode* node)
+{
+    const auto* hosted = hostedPlugin(node);
+    return hosted != nullptr && hosted->acceptsMidi();
+}
+
+bool AudioEngine::sendMidiToInstrument(AudioChannel& channel, MidiBytes message)
+{
+    auto* hosted = hostedPlugin(channel.instrumentNode.get().get());
+    if (hosted == nullptr || ! hosted->acceptsMidi())
+        return false;
+    return hosted->sendMidiEvent(message.status, message.data1, message.data2);
+}
+
+std::vector<MidiRouting::Strip> AudioEngine::midiStrips(std::vector<std::shared_ptr<AudioChannel>>& holders) const
+{
+    std::vector<MidiRouting::Strip> strips;
+    strips.reserve(channelList.size());
+    holders = channelList; // the strips stay alive while the deliveries run, whatever those do
+    for (const auto& channel : channelList)
+    {
+        const auto& path = channel->pluginPath.get();
+        MidiRouting::Strip strip;
+        strip.id = channel->id;
+        strip.isVisual = path == "internal:visual";
+        strip.isPlayback = path == "internal:playback";
+        strip.hasPlayerNode = playerOf(*channel) != nullptr;
+        strip.hasLoadedFile = channel->playbackBuffer.get() != nullptr || channel->playbackFile.get() != nullptr;
+        strip.hasMidiInstrument = ! path.empty() && isMidiInstrumentNode(channel->instrumentNode.get().get());
+        strip.minNote = channel->minNote;
+        strip.maxNote = channel->maxNote;
+        strip.transpose = channel->transpose;
+        strip.sendSustain = channel->sendSustain;
+        strip.sendExpression = channel->sendExpression;
+        strip.sustainControlsRotor = channel->sustainControlsRotor;
+        strips.push_back(strip);
+    }
+    return strips;
+}
+
+void AudioEngine::deliverMidi(const std::vector<MidiRouting::Delivery>& deliveries,
+                              const std::vector<std::shared_ptr<AudioChannel>>& holders)
+{
+    std::size_t refused = 0;
+    for (const auto& delivery : deliveries)
+    {
+        auto& channel = *holders[delivery.strip];
+        switch (delivery.action)
+        {
+        case MidiRouting::Action::sendToInstrument:
+            if (! sendMidiToInstrument(channel, delivery.message))
+                ++refused;
+            break;
+        case MidiRouting::Action::showClip:
+            visualEngine().noteOn(delivery.message.data1, channel);
+            break;
+        case MidiRouting::Action::hideClip:
+            visualEngine().noteOff(delivery.message.data1, channel);
+            break;
+        case MidiRouting::Action::triggerPlayback:
+            if (playerOf(channel) != nullptr)
+                triggerPlayback(holders[delivery.strip], channel.instrumentNode.get());
+            break;
+        case MidiRouting::Action::stopPlayer:
+            if (auto* player = playerOf(channel))
+                player->stop();
+            break;
+        }
+    }
+    if (refused > 0)
+        printMidiLine("Instrument MIDI queue full: dropped " + std::to_string(refused) + " messages");
+}
+
+void AudioEngine::routeMIDI(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+{
+    if (! graph.isRunning())
+        return;
+
+    const MidiBytes message { status, data1, data2 };
+    const auto report = MidiRouting::report(message);
+    if (report.noteActivityKey && onMidiNoteActivity)
+        onMidiNoteActivity(*report.noteActivityKey, report.noteActivityIsOn);
+    if (report.controlMessage && onMidiControlMessage)
+        onMidiControlMessage(status, data1, data2);
+    if (report.performanceMessage && onMidiPerformanceControlMessage)
+        onMidiPerformanceControlMessage(status, data1, data2);
+
+    std::vector<std::shared_ptr<AudioChannel>> holders;
+    const auto strips = midiStrips(holders);
+    std::vector<MidiRouting::Delivery> deliveries;
+    midiRouting.route(message, strips, deliveries);
+    deliverMidi(deliveries, holders);
+}
+
+void AudioEngine::sendPerformanceControl(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+{
+    if (! graph.isRunning())
+        return;
+    std::vector<std::shared_ptr<AudioChannel>> holders;
+    const auto strips = midiStrips(holders);
+    std::vector<MidiRouting::Delivery> deliveries;
+    MidiRouting::performanceControl({ status, data1, data2 }, strips, deliveries);
+    deliverMidi(deliveries, holders);
+}
+
+void AudioEngine::panic()
+{
+    if (! graph.isRunning())
+        return;
+    std::vector<std::shared_ptr<AudioChannel>> holders;
+    const auto strips = midiStrips(holders);
+    std::vector<MidiRouting::Delivery> deliveries;
+    midiRouting.panic(strips, deliveries);
+    deliverMidi(deliveries, holders);
+}
+
+} // namespace tavo

@@ -1,0 +1,144 @@
+// AudioEngine: output devices and the I/O buffer size, over juce::AudioDeviceManager (ALSA, JACK).
+
+#include "engine/AudioEngine.h"
+
+#include <iostream>
+
+namespace tavo {
+
+namespace {
+
+void printOutputLine(const std::string& line)
+{
+    std::cout << line << std::endl;
+}
+
+std::string uidFor(const juce::String& typeName, const juce::String& deviceName)
+{
+    return (typeName + ":" + deviceName).toStdString();
+}
+
+} // namespace
+
+std::vector<AudioOutputDevice> AudioEngine::availableOutputDevices()
+{
+    std::vector<AudioOutputDevice> devices;
+    for (auto* type : graph.deviceManager().getAvailableDeviceTypes())
+    {
+        type->scanForDevices();
+        for (const auto& name : type->getDeviceNames(false))
+        {
+            const auto uid = uidFor(type->getTypeName(), name);
+            devices.push_back({ AudioOutputDevice::idForUid(uid), uid, name.toStdString() });
+        }
+    }
+    AudioOutputDevice::sortByName(devices);
+    return devices;
+}
+
+std::optional<AudioOutputDevice> AudioEngine::defaultOutputDevice()
+{
+    auto& types = graph.deviceManager().getAvailableDeviceTypes();
+    std::vector<juce::AudioIODeviceType*> ordered;
+    for (auto* type : types)
+        if (type->getTypeName() == "JACK")
+            ordered.push_back(type);
+    for (auto* type : types)
+        if (type->getTypeName() != "JACK")
+            ordered.push_back(type);
+
+    for (auto* type : ordered)
+    {
+        type->scanForDevices();
+        const auto names = type->getDeviceNames(false);
+        if (names.isEmpty())
+            continue;
+        const auto name = names[std::max(0, type->getDefaultDeviceIndex(false))];
+        const auto uid = uidFor(type->getTypeName(), name);
+        return AudioOutputDevice { AudioOutputDevice::idForUid(uid), uid, name.toStdString() };
+    }
+    return std::nullopt;
+}
+
+void AudioEngine::applyAudioSettings(std::uint32_t bufferFrameSize, const std::optional<std::string>& outputDeviceUID)
+{
+    const auto devices = availableOutputDevices();
+    const auto fallback = defaultOutputDevice();
+    const auto target = AudioOutputDevice::choose(devices, outputDeviceUID,
+                                                  fallback ? std::optional(fallback->id) : std::nullopt);
+
+    const bool wasRunning = graph.isRunning();
+    if (wasRunning)
+        graph.stop();
+
+    if (target)
+    {
+        setOutputDevice(target->id);
+        setDeviceBufferFrameSize(bufferFrameSize, target->id);
+    }
+
+    if (wasRunning)
+    {
+        connectMainMixerToOutput();
+        if (auto error = graph.start())
+        {
+            lastStartError = error;
+            printOutputLine("AVAudioEngine restart failed after audio settings change: " + *error);
+        }
+        else
+        {
+            lastStartError.reset();
+        }
+    }
+}
+
+void AudioEngine::setOutputDevice(std::uint32_t deviceID)
+{
+    const auto devices = availableOutputDevices();
+    const auto device = std::find_if(devices.begin(), devices.end(),
+                                     [deviceID](const AudioOutputDevice& candidate) { return candidate.id == deviceID; });
+    if (device == devices.end())
+    {
+        printOutputLine("Failed to set audio output device: no output device with id " + std::to_string(deviceID));
+        return;
+    }
+
+    const auto separator = device->uid.find(':');
+    const juce::String typeName(device->uid.substr(0, separator));
+    const juce::String deviceName(device->name);
+    const auto& current = graph.options();
+    const bool inUse = current.rendering == EngineGraph::Options::Rendering::device && current.deviceType == typeName
+                       && current.outputDeviceName == deviceName && graph.currentDevice() != nullptr;
+    if (! inUse)
+        graph.useDevice(typeName, deviceName);
+    if (auto error = graph.openDeviceNow())
+        printOutputLine("Failed to set audio output device: " + *error);
+}
+
+void AudioEngine::setDeviceBufferFrameSize(std::uint32_t frames, std::uint32_t deviceID)
+{
+    const auto& current = graph.options();
+    const auto inUse = uidFor(current.deviceType, current.outputDeviceName);
+    if (current.rendering != EngineGraph::Options::Rendering::device || AudioOutputDevice::idForUid(inUse) != deviceID)
+    {
+        printOutputLine("Failed to set audio I/O buffer frame size: the device is not the one in use");
+        return;
+    }
+
+    const int requested = static_cast<int>(frames);
+    int actual = graph.requestDeviceBufferSize(requested);
+    if (actual == 0)
+    {
+        if (auto error = graph.openDeviceNow())
+        {
+            printOutputLine("Failed to set audio I/O buffer frame size: " + *error);
+            return;
+        }
+        actual = graph.currentDevice() != nullptr ? graph.currentDevice()->getCurrentBufferSizeSamples() : 0;
+    }
+    if (actual != requested)
+        printOutputLine("Failed to set audio I/O buffer frame size: the device runs at " + std::to_string(actual)
+                        + " frames");
+}
+
+} // namespace tavo

@@ -1,0 +1,70 @@
+#include "engine/AudioEngine.h"
+
+#include "engine/PlayerNode.h"
+#include "engine/PluginPath.h"
+#include "visuals/TavoVisualEngine.h"
+
+namespace tavo {
+
+void AudioEngine::loadVisualInstrument(const std::shared_ptr<AudioChannel>& channel,
+                                       std::vector<VisualClipMapping> mappings,
+                                       const std::function<void(bool)>& completion)
+{
+    if (channel == nullptr)
+    {
+        if (completion)
+            completion(true);
+        return;
+    }
+    AudioChannel& strip = *channel;
+
+    removeMeterTap(strip);
+    // The old source's editor must not outlive the source's place on this strip (its node may go to the pool).
+    closeAudioUnitEditor(instrumentEditorKey(strip));
+
+    const std::string oldPath = strip.pluginPath.get();
+    performGraphMutation("loadVisualInstrument", [&] {
+        if (const auto& source = strip.instrumentNode.get())
+            if (auto* player = source->processorAs<PlayerNode>())
+                player->stop();
+        disconnectChannelChain(strip);
+        if (auto source = strip.instrumentNode.get())
+        {
+            graph.disconnectNodeOutput(*source);
+            graph.detach(source);
+            if (PluginPath::namesHostedPlugin(oldPath))
+                recyclePluginNode(source, oldPath);
+        }
+    });
+
+    strip.instrumentNode = nullptr;
+    strip.playbackBuffer = nullptr;
+    strip.playbackFile = nullptr;
+    strip.playbackFileDuration = 0.0;
+    strip.playbackStartFrame = 0;
+    strip.playbackFrameCount = 0u;
+    strip.playbackFilePath = std::string();
+    strip.playbackLoop = false;
+    strip.playbackStartTime = 0.0;
+    strip.playbackEndTime = 0.0;
+    strip.playbackStopMode = std::string("toggle");
+    strip.playbackIsPlaying = false;
+    strip.playbackStopRequested = false;
+    strip.playbackRunToken = std::nullopt;
+    strip.playbackMeterStartedAt = std::nullopt;
+    strip.playbackMeterPeaks = std::vector<std::pair<float, float>> {};
+
+    strip.visualClipMappings = std::move(mappings);
+    strip.pluginPath = std::string(PluginPath::visual);
+    strip.pluginName = std::string("Tavo Visual");
+    strip.status = AudioChannel::statusRunning;
+    strip.peakL = 0.0f;
+    strip.peakR = 0.0f;
+
+    visuals->prepareClips(channel);
+    applyMixLevels();
+    if (completion)
+        completion(true);
+}
+
+} // namespace tavo

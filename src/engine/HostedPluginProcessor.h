@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace tavo {
+
+// What the engine graph holds for a hosted plug-in (an instrument or an effect): owns the plug-in instance and
+// forwards to it, with three additions the audio thread needs:
+//  - MIDI sent to the plug-in from the main thread waits in a lock-free FIFO of 3-byte events and is handed to
+//    it at the start of its next real block (never in a priming block, which would swallow the notes);
+//  - the graph's play head (the engine's tempo and transport) is passed on to the plug-in every block;
+//  - NaN and infinite samples in the plug-in's output are replaced by 0 before they reach the chain.
+// Thread: construction, sendMidiEvent and discardQueuedMidi on the main thread (one producer); processBlock on
+// the audio thread; the instance is destroyed on the main thread (the last reference to the node goes there).
+class HostedPluginProcessor final : public juce::AudioProcessor
+{
+public:
+    static constexpr int midiQueueCapacity = 1024;
+
+    explicit HostedPluginProcessor(std::unique_ptr<juce::AudioPluginInstance> instance);
+    ~HostedPluginProcessor() override;
+
+    juce::AudioPluginInstance& plugin() const { return *instance; }
+
+    // Queues one MIDI message (two-byte messages give data2 = 0 and are sent as two bytes). False when the queue
+    // is full; the message is then dropped.
+    bool sendMidiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+    // Drops queued messages: only while the node is out of the graph (a pooled node going back into a strip).
+    void discardQueuedMidi();
+
+    int queuedMidiEvents() const { return fifo.getNumReady(); }
+
+    const juce::String getName() const override { return instance->getName(); }
+    void prepareToPlay(double sampleRate, int blockSize) override;
+    void releaseResources() override { instance->releaseResources(); }
+    void reset() override { instance->reset(); }
+    void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages) override;
+    void setNonRealtime(bool nonRealtime) noexcept override { instance->setNonRealtime(nonRealtime); }
+    double getTailLengthSeconds() const override { return instance->getTailLengthSeconds(); }
+    bool acceptsMidi() const override { return instance->acceptsMidi(); }
+    bool producesMidi() const override { return instance->producesMidi(); }
+    bool isMidiEffect() const override { return instance->isMidiEffect(); }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& data) override { instance->getStateInformation(data); }
+    void setStateInformation(const void* data, int size) override { instance->setStateInformation(data, size); }
+
+private:
+    struct MidiEvent
+    {
+        std::uint8_t bytes[3];
+        std::uint8_t size;
+    };
+
+    static BusesProperties busesFor(const juce::AudioProcessor& plugin);
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::AbstractFifo fifo { midiQueueCapacity };
+    std::array<MidiEvent, midiQueueCapacity> events {};
+    juce::MidiBuffer pluginMidi; // sized in prepareToPlay; cleared, never shrunk, on the audio thread
+};
+
+} // namespace tavo

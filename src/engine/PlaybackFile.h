@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace tavo {
+
+// The open audio file of a playback strip: a reader of any format JUCE reads here (WAV, AIFF, FLAC, Ogg Vorbis,
+// MP3) that remembers its file, so further independent readers of the same file can be opened (the preload
+// and every streamed segment read through their own). Its own reads are serialised, so it may be read from
+// any thread but the audio thread.
+// Thread: any but the audio thread.
+class PlaybackFile final : public juce::AudioFormatReader
+{
+public:
+    // Opens the file; on failure returns nullptr and sets error to a description of the cause.
+    static std::shared_ptr<PlaybackFile> open(const juce::File& file, std::string& error);
+
+    // Opens one more reader of the same file, or nullptr with the error set.
+    static std::unique_ptr<juce::AudioFormatReader> openReader(const juce::File& file, std::string& error);
+    std::unique_ptr<juce::AudioFormatReader> openAnother(std::string& error) const
+    {
+        return openReader(source, error);
+    }
+
+    const juce::File& file() const { return source; }
+
+    bool readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                     juce::int64 startSampleInFile, int numSamples) override;
+
+    PlaybackFile(std::unique_ptr<juce::AudioFormatReader> reader, juce::File file);
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> inner;
+    const juce::File source;
+    std::mutex readMutex;
+};
+
+} // namespace tavo

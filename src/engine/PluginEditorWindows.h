@@ -1,0 +1,85 @@
+#pragma once
+
+#include "model/MainScheduler.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavo {
+
+// The floating editor windows of hosted plug-ins, one per key ("instrument:" + channel id, "effect:" + channel
+// id + ":" + slot id). Each shows the plug-in's own editor, or the generic parameter editor when it has none
+// (then the title ends in " (Generic)"), sized to the editor within the screen, floating above the main window:
+// kept on top, re-asserted every 0.15 s while any editor is open and 0.02 s after the keyboard focus moves; re-fitted
+// and re-centred 0.05, 0.2 and 0.6 s after it is shown (plug-in editors often size themselves once on screen).
+// A window closed with its close button is only hidden; it is forgotten at the next prune (every present,
+// toggle test and keep-above tick). An editor must be gone before its plug-in: the engine closes a strip's
+// editors before its nodes are detached, pooled or dropped, and this object closes every window it holds when
+// it is destroyed.
+// Thread: message thread only.
+class PluginEditorWindows : private juce::FocusChangeListener
+{
+public:
+    static constexpr int minimumContentWidth = 760;
+    static constexpr int minimumContentHeight = 520;
+    static constexpr double keepAboveInterval = 0.15;
+
+    explicit PluginEditorWindows(MainScheduler& scheduler);
+    ~PluginEditorWindows() override;
+
+    PluginEditorWindows(const PluginEditorWindows&) = delete;
+    PluginEditorWindows& operator=(const PluginEditorWindows&) = delete;
+
+    // Shows the plug-in's editor under the key, replacing a window the key already has. The window keeps the
+    // owner (what holds the plug-in) alive until its editor is gone, whoever drops the plug-in first.
+    void present(const std::string& key, const std::string& title, juce::AudioProcessor& plugin,
+                 std::shared_ptr<juce::AudioProcessor> owner);
+
+    // The toggle test: closes and forgets a visible window of the key and answers true; otherwise forgets the
+    // key and every hidden window, and answers false.
+    bool closeEditorIfVisible(const std::string& key);
+
+    // Closes and forgets the window of the key, and every hidden window; nothing when the key has none.
+    void close(const std::string& key);
+
+    // Closes every window whose key begins with the prefix.
+    void closeWithPrefix(const std::string& prefix);
+
+    bool isVisible(const std::string& key) const;
+    juce::DocumentWindow* windowFor(const std::string& key) const;
+    std::size_t windowCount() const { return windows.size(); }
+    bool keepAboveTimerRunning() const { return keepAboveRunning; }
+
+    // Prunes hidden windows and puts every editor back on top.
+    void reassertEditorWindowOrdering();
+
+    // The sizing rules: the editor's size, at least 760 × 520; and the content size that fits it to a screen
+    // area: never wider than the area less 80 nor taller than the area less 80, but at least 520 × 420.
+    static juce::Point<int> preferredEditorContentSize(juce::Point<int> editorSize);
+    static juce::Point<int> fitContentSize(juce::Point<int> preferred, juce::Rectangle<int> screenArea);
+
+private:
+    class EditorWindow;
+
+    void prune();
+    void fitToScreen(EditorWindow& window) const;
+    void scheduleRecentering(EditorWindow& window);
+    void globalFocusChanged(juce::Component* focused) override;
+    void startKeepAboveTimer();
+    void keepAboveTick();
+    juce::Rectangle<int> screenAreaFor(const juce::Component* window) const;
+
+    MainScheduler& scheduler;
+    std::vector<std::unique_ptr<EditorWindow>> windows; // in the order they were opened
+    std::map<std::string, EditorWindow*> byKey;
+    MainScheduler::Handle keepAboveTimer;
+    MainScheduler::Handle focusReassert;
+    bool keepAboveRunning = false;
+};
+
+} // namespace tavo
