@@ -6,6 +6,7 @@
 //
 // A probe effect behind the piano finds the onset: the first sample above -60 dBFS after the note was routed.
 
+#include "engine/InternalProcessor.h"
 #include "engine/AudioEngine.h"
 #include "engine/HostedPluginProcessor.h"
 #include "engine/InstalledPluginScanner.h"
@@ -33,11 +34,11 @@ constexpr float onsetLevel = 0.001f;
 InstalledPluginScanner* scanner = nullptr;
 
 // Passes audio through; once armed, records where the first sample above the onset level appeared.
-class OnsetProbe final : public juce::AudioProcessor
+class OnsetProbe final : public InternalProcessor
 {
 public:
     OnsetProbe()
-        : juce::AudioProcessor(BusesProperties()
+        : InternalProcessor(BusesProperties()
                                    .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                    .withOutput("Output", juce::AudioChannelSet::stereo(), true))
     {
@@ -58,8 +59,6 @@ public:
     std::atomic<float> lastPeak { 0 };
 
     const juce::String getName() const override { return "Onset probe"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&) override
     {
         const auto now = Clock::now().time_since_epoch().count();
@@ -82,18 +81,6 @@ public:
         lastPeak.store(audio.getMagnitude(0, 0, audio.getNumSamples()));
         blocks.fetch_add(1);
     }
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 template <typename Condition>

@@ -7,7 +7,7 @@
 namespace tavo {
 
 MixerNode::MixerNode(juce::String nodeName)
-    : juce::AudioProcessor(BusesProperties()
+    : InternalProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       name(std::move(nodeName))

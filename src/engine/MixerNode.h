@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/InternalProcessor.h"
 #include "engine/MeterPeaks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,7 +16,7 @@ namespace tavo {
 // which is the level the mix law gave the strip.
 // Thread: setOutputVolume, installTap and removeTap on the main thread; processBlock on the audio thread
 // (atomics only, and the meter lock of the tapped channel).
-class MixerNode final : public juce::AudioProcessor
+class MixerNode final : public InternalProcessor
 {
 public:
     explicit MixerNode(juce::String name = "Mixer");
@@ -30,21 +31,7 @@ public:
     bool hasTap() const noexcept { return tap.load(std::memory_order_relaxed) != nullptr; }
 
     const juce::String getName() const override { return name; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&) override;
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
 private:
     juce::String name;

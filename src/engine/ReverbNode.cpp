@@ -7,7 +7,7 @@
 namespace tavo {
 
 ReverbNode::ReverbNode()
-    : juce::AudioProcessor(BusesProperties()
+    : InternalProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/InternalProcessor.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,7 +13,7 @@ namespace tavo {
 // hall is not computed; it restarts from silence when the mix rises again. The input is cleaned of NaN and
 // infinite samples first, so a faulty effect before it cannot fill its feedback lines with NaN.
 // Thread: setWetDryMix on the main thread; processBlock on the audio thread (atomics only).
-class ReverbNode final : public juce::AudioProcessor
+class ReverbNode final : public InternalProcessor
 {
 public:
     ReverbNode();
@@ -24,20 +25,8 @@ public:
 
     const juce::String getName() const override { return "Reverb"; }
     void prepareToPlay(double sampleRate, int blockSize) override;
-    void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&) override;
     double getTailLengthSeconds() const override { return 4.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
 private:
     std::atomic<float> wetDryPercent { 0.0f };

@@ -5,7 +5,7 @@
 namespace tavo {
 
 TestToneProcessor::TestToneProcessor(float initialLevel, Shape toneShape, int outputChannels, double toneFrequency)
-    : juce::AudioProcessor(BusesProperties().withOutput(
+    : InternalProcessor(BusesProperties().withOutput(
           "Output", outputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(), true)),
       level(initialLevel), shape(toneShape), frequency(toneFrequency)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/InternalProcessor.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -9,7 +10,7 @@ namespace tavo {
 // A built-in signal source for tests, benchmarks and the device check: a constant (DC) level or a sine, on one
 // or two output channels. No input.
 // Thread: setters on any thread (atomics); processBlock on the audio thread.
-class TestToneProcessor final : public juce::AudioProcessor
+class TestToneProcessor final : public InternalProcessor
 {
 public:
     enum class Shape
@@ -26,20 +27,8 @@ public:
 
     const juce::String getName() const override { return "Test Tone"; }
     void prepareToPlay(double sampleRate, int) override;
-    void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&) override;
-    double getTailLengthSeconds() const override { return 0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
 private:
     std::atomic<float> level;

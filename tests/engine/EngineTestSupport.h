@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/InternalProcessor.h"
 #include "engine/AudioEngine.h"
 #include "engine/EngineGraph.h"
 #include "engine/MixerNode.h"
@@ -18,11 +19,11 @@ namespace tavo::testing {
 
 // A stereo effect that makes its order in a chain visible: out = in × multiply + add. With poison set it
 // writes NaN and infinities, as a faulty plug-in might.
-class OffsetProcessor final : public juce::AudioProcessor
+class OffsetProcessor final : public InternalProcessor
 {
 public:
     OffsetProcessor(float multiply, float add, bool poison = false)
-        : juce::AudioProcessor(BusesProperties()
+        : InternalProcessor(BusesProperties()
                                    .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                    .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
           multiply(multiply), add(add), poison(poison)
@@ -30,8 +31,6 @@ public:
     }
 
     const juce::String getName() const override { return "Offset"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&) override
     {
         for (int c = 0; c < audio.getNumChannels(); ++c)
@@ -47,18 +46,6 @@ public:
             }
         }
     }
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
 private:
     const float multiply;

@@ -1,3 +1,4 @@
+#include "engine/InternalProcessor.h"
 #include "EngineTestSupport.h"
 
 #include "engine/MixLaw.h"
@@ -119,28 +120,14 @@ TEST_F(MixLevels, MasterFaderAndMuteScaleTheMainMixerOnly)
 }
 
 // A source with a mixing volume of its own (as the playback player will have).
-class VolumeSource final : public juce::AudioProcessor, public MixingVolume
+class VolumeSource final : public InternalProcessor, public MixingVolume
 {
 public:
-    VolumeSource() : juce::AudioProcessor(BusesProperties().withOutput("Out", juce::AudioChannelSet::stereo(), true)) {}
+    VolumeSource() : InternalProcessor(BusesProperties().withOutput("Out", juce::AudioChannelSet::stereo(), true)) {}
     void setMixingVolume(float v) noexcept override { volume = v; }
     float getMixingVolume() const noexcept override { return volume; }
     const juce::String getName() const override { return "Volume Source"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&) override { audio.clear(); }
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
     float volume = 1.0f;
 };
 
