@@ -1,6 +1,7 @@
 #include "engine/PlayerNode.h"
 
 #include "engine/EngineGraph.h"
+#include "engine/StreamingSegmentReader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,8 +14,7 @@
 namespace tavo {
 
 namespace {
-constexpr int framesBufferedPerSegment = 4 * 32768; // the reader keeps about 2.7 s at 48 kHz read ahead
-constexpr int firstReadTimeoutMs = 5000;
+constexpr int framesBufferedPerSegment = 4 * 32768; // the ring holds about 2.7 s at 48 kHz read ahead
 constexpr auto noticeInterval = std::chrono::milliseconds(2);
 constexpr int maxConversionRatio = 8; // staging room, in source frames per output frame
 } // namespace
@@ -24,7 +24,7 @@ constexpr int maxConversionRatio = 8; // staging room, in source frames per outp
 struct PlayerNode::Item
 {
     std::shared_ptr<const juce::AudioBuffer<float>> buffer;
-    std::unique_ptr<juce::BufferingAudioReader> stream;
+    std::unique_ptr<StreamingSegmentReader> stream;
     std::int64_t startFrame = 0; // in the stream; 0 for a buffer
     std::int64_t length = 0;     // frames
     std::int64_t position = 0;   // frames played (audio thread)
@@ -36,7 +36,7 @@ struct PlayerNode::Item
     bool playedOut = false;
 };
 
-// What every player shares: the thread that fills the streaming readers, and the thread that delivers
+// What every player shares: the thread that fills the streaming rings, and the thread that delivers
 // completion notices. Lives while some player does.
 class PlayerNode::Service
 {
@@ -193,19 +193,14 @@ bool PlayerNode::scheduleSegment(std::unique_ptr<juce::AudioFormatReader> reader
     item->startFrame = std::max<std::int64_t>(0, startFrame);
     item->length = frameCount;
 
-    // A short segment buffers only its own frames (and the block it may run into).
-    const auto toBuffer = static_cast<int>(std::min<std::int64_t>(std::int64_t { frameCount } + 32768,
-                                                                  framesBufferedPerSegment));
-    auto stream = std::make_unique<juce::BufferingAudioReader>(reader.release(), service->readerThread(), toBuffer);
-    // Read the start before the audio thread needs it, so a run begins with its first frame.
+    // The ring (a short segment's holds just its frames) is allocated here, and the start is read before the
+    // audio thread needs it, so a run begins with its first frame.
     const auto ahead = static_cast<int>(std::clamp<std::int64_t>(prepareFrames.load(), 1,
                                                                  std::min<std::int64_t>(frameCount,
                                                                                         framesBufferedPerSegment)));
-    stream->setReadTimeout(firstReadTimeoutMs);
-    juce::AudioBuffer<float> first(item->channels, ahead);
-    stream->read(first.getArrayOfWritePointers(), item->channels, item->startFrame, ahead);
-    stream->setReadTimeout(streamWaitMs.load());
-    item->stream = std::move(stream);
+    item->stream = std::make_unique<StreamingSegmentReader>(std::move(reader), item->startFrame, item->length,
+                                                            framesBufferedPerSegment, ahead,
+                                                            service->readerThread());
 
     outstanding.fetch_add(1, std::memory_order_acq_rel);
     auto* raw = item.release();
@@ -416,11 +411,8 @@ int PlayerNode::pullSource(float* left, float* right, int frames) noexcept
         }
         else
         {
-            int* destinations[2] = { reinterpret_cast<int*>(left + filled), reinterpret_cast<int*>(right + filled) };
-            const int readChannels = std::min(item.channels, 2);
-            item.stream->readSamples(destinations, readChannels, 0, item.startFrame + item.position, n);
-            if (readChannels < 2)
-                juce::FloatVectorOperations::copy(right + filled, left + filled, n);
+            if (item.stream->read(left + filled, right + filled, n, streamWaitMs.load(std::memory_order_relaxed)) < n)
+                underruns.fetch_add(1, std::memory_order_relaxed);
         }
         item.position += n;
         filled += n;

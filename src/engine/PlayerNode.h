@@ -27,15 +27,13 @@ namespace tavo {
 // Real-time handling: control calls reach the audio thread as commands through a lock-free FIFO; items are
 // built here (buffers referenced, readers opened and pre-buffered on the calling thread) and handed over whole;
 // the audio thread hands finished items back through a second lock-free FIFO, and they are destroyed by
-// deliverCompletions(), never on the audio thread. A segment streams through a juce::BufferingAudioReader filled
-// by a shared reader thread; on a device the audio thread never waits for it (a block not yet read sounds as
-// silence), in offline rendering it may wait up to setStreamWaitMilliseconds().
+// deliverCompletions(), never on the audio thread. A segment streams through a lock-free ring
+// (StreamingSegmentReader) filled by a shared reader thread; on a device the audio thread never waits for it
+// (frames not yet read sound as silence, and are counted in streamUnderruns()), in offline rendering it may wait
+// up to setStreamWaitMilliseconds().
 // Sources at another sample rate than the graph are converted while playing (Lagrange interpolation).
 // The output is stereo: a mono source feeds both sides; of more channels the first two are played.
 // During a priming block of the engine graph the player renders silence and neither advances nor completes.
-//
-// The one lock the audio thread meets is inside juce::BufferingAudioReader::readSamples: its filling thread holds
-// it only to swap in a block it has already read, never during disk reads.
 //
 // Thread: control calls (schedule..., play, stop, prepare, dropScheduledAfterCurrent, deliverCompletions) on any
 // thread but the audio thread; they are serialised among themselves. processBlock on the audio thread. The
@@ -79,6 +77,9 @@ public:
 
     // Offline rendering only: how long the audio thread may wait for streamed frames (0: never waits).
     void setStreamWaitMilliseconds(int milliseconds) noexcept { streamWaitMs.store(milliseconds); }
+    // How often a streamed segment's frames were due before they were read (they sounded as silence; counted at
+    // most once per segment and block), since the player was made.
+    std::uint64_t streamUnderruns() const noexcept { return underruns.load(std::memory_order_relaxed); }
 
     // MixingVolume: the strip level when the strip has no meter mixer of its own (1 otherwise).
     void setMixingVolume(float volume) noexcept override { mixingVolume.store(volume, std::memory_order_relaxed); }
@@ -145,6 +146,7 @@ private:
     std::atomic<std::size_t> outstanding { 0 };
     std::atomic<std::uint32_t> prepareFrames { 0 };
     std::atomic<int> streamWaitMs { 0 };
+    std::atomic<std::uint64_t> underruns { 0 };
     std::atomic<float> mixingVolume { 1.0f };
 
     // Control → audio.
