@@ -1,3 +1,4 @@
+#include "support/UniqueTempFolder.h"
 #include "engine/InstalledPluginScanner.h"
 #include "engine/PluginComponentCodes.h"
 #include "engine/PluginPath.h"
@@ -21,7 +22,7 @@ protected:
     {
         if (const char* old = std::getenv("TMPDIR"))
             previousTmpDir = old;
-        root = juce::File("/tmp").getNonexistentChildFile("tavo-plugin-scan-test", "", false);
+        root = tavo::testing::makeUniqueTempFolder("tavo-plugin-scan-test");
         ASSERT_TRUE(root.getChildFile("tmp").createDirectory());
         setenv("TMPDIR", root.getChildFile("tmp").getFullPathName().toRawUTF8(), 1);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/UniqueTempFolder.h"
 #include "EngineTestSupport.h"
 
 #include "engine/PlaybackHops.h"
@@ -24,8 +25,7 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("tavo-playback-test", "", false);
+        folder = tavo::testing::makeUniqueTempFolder("tavo-playback-test");
         ASSERT_TRUE(folder.createDirectory().wasOk());
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/UniqueTempFolder.h"
 #include "EngineTestSupport.h"
 
 #include "engine/HostedPluginProcessor.h"
@@ -21,7 +22,7 @@ protected:
     {
         if (const char* old = std::getenv("TMPDIR"))
             previousTmpDir = old;
-        root = juce::File("/tmp").getNonexistentChildFile("tavo-plugin-hosting-test", "", false);
+        root = tavo::testing::makeUniqueTempFolder("tavo-plugin-hosting-test");
         root.getChildFile("tmp").createDirectory();
         setenv("TMPDIR", root.getChildFile("tmp").getFullPathName().toRawUTF8(), 1);
 

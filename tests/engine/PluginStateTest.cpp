@@ -1,3 +1,4 @@
+#include "support/UniqueTempFolder.h"
 #include "engine/PluginState.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ protected:
         // LV2 format objects write bundles into the temporary folder: give them one of the test's own.
         if (const char* old = std::getenv("TMPDIR"))
             previousTmpDir = old;
-        tmpDir = juce::File("/tmp").getNonexistentChildFile("tavo-plugin-state-test", "", false);
+        tmpDir = tavo::testing::makeUniqueTempFolder("tavo-plugin-state-test");
         tmpDir.createDirectory();
         setenv("TMPDIR", tmpDir.getFullPathName().toRawUTF8(), 1);
         format = std::make_unique<juce::LV2PluginFormat>();
