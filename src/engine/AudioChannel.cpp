@@ -30,4 +30,30 @@ AudioChannel::AudioChannel(std::string channelName, std::weak_ptr<AudioEngine> o
     runMirror.follow(playbackRunToken, playbackStopRequested, playbackLoop); // playback runs
 }
 
+void AudioChannel::clearPlaybackSettings()
+{
+    playbackFilePath = std::string();
+    playbackLoop = false;
+    playbackStartTime = 0.0;
+    playbackEndTime = 0.0;
+    playbackStopMode = std::string("toggle");
+}
+
+void AudioChannel::clearPlaybackSource()
+{
+    playbackBuffer = nullptr;
+    playbackFile = nullptr;
+    playbackFileDuration = 0.0;
+    playbackStartFrame = 0;
+    playbackFrameCount = 0u;
+}
+
+void AudioChannel::clearPlaybackRun()
+{
+    playbackIsPlaying = false;
+    playbackStopRequested = false;
+    playbackRunToken = std::nullopt;
+    playbackMeterStartedAt = std::nullopt;
+}
+
 } // namespace tavo

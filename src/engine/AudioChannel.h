@@ -110,6 +110,11 @@ public:
     // The owning engine; empty once it is gone.
     std::weak_ptr<AudioEngine> engine;
 
+    // Back to rest when a source changes or the strip leaves the engine.
+    void clearPlaybackSettings(); // file path, loop, range, stop mode "toggle"
+    void clearPlaybackSource();   // loaded buffer, file reader, duration, start frame, frame count
+    void clearPlaybackRun();      // playing, stop request, run token, meter start time
+
     // --- Playback runs: the run fields as the playback queue reads them (kept in step by the channel) ---
     PlaybackRunMirror& playbackRunMirror() { return runMirror; }
     const PlaybackRunMirror& playbackRunMirror() const { return runMirror; }

@@ -225,10 +225,7 @@ void AudioEngine::removeStripNodes(AudioChannel& channel)
         // must find nothing to act on, and the node must not stay alive through the strip.
         channel.instrumentNode = nullptr;
     }
-    channel.playbackIsPlaying = false;
-    channel.playbackStopRequested = false;
-    channel.playbackRunToken = std::nullopt;
-    channel.playbackMeterStartedAt = std::nullopt;
+    channel.clearPlaybackRun();
 }
 
 void AudioEngine::removeChannel(const Uuid& id)

@@ -166,16 +166,8 @@ void AudioEngine::installInstrumentNode(AudioChannel& channel, std::shared_ptr<E
     graph.attach(node);
     channel.instrumentNode = node;
 
-    channel.playbackBuffer = nullptr;
-    channel.playbackFile = nullptr;
-    channel.playbackFileDuration = 0.0;
-    channel.playbackStartFrame = 0;
-    channel.playbackFrameCount = 0u;
-    channel.playbackFilePath = std::string();
-    channel.playbackLoop = false;
-    channel.playbackStartTime = 0.0;
-    channel.playbackEndTime = 0.0;
-    channel.playbackStopMode = std::string("toggle");
+    channel.clearPlaybackSource();
+    channel.clearPlaybackSettings();
 
     channel.pluginPath = pluginPath;
     channel.pluginName = pluginName;
@@ -212,23 +204,10 @@ void AudioEngine::unloadInstrument(AudioChannel& channel)
     channel.pluginName = std::string();
     channel.status = AudioChannel::statusNoPlugin;
 
-    channel.playbackFilePath = std::string();
-    channel.playbackLoop = false;
-    channel.playbackStartTime = 0.0;
-    channel.playbackEndTime = 0.0;
-    channel.playbackStopMode = std::string("toggle");
+    channel.clearPlaybackSettings();
     channel.visualClipMappings = std::vector<VisualClipMapping> {};
-
-    channel.playbackBuffer = nullptr;
-    channel.playbackFile = nullptr;
-    channel.playbackFileDuration = 0.0;
-    channel.playbackStartFrame = 0;
-    channel.playbackFrameCount = 0u;
-
-    channel.playbackIsPlaying = false;
-    channel.playbackStopRequested = false;
-    channel.playbackRunToken = std::nullopt;
-    channel.playbackMeterStartedAt = std::nullopt;
+    channel.clearPlaybackSource();
+    channel.clearPlaybackRun();
     channel.playbackMeterPeaks = std::vector<std::pair<float, float>> {};
 
     channel.peakL = 0.0f;

@@ -38,20 +38,9 @@ void AudioEngine::loadVisualInstrument(const std::shared_ptr<AudioChannel>& chan
     });
 
     strip.instrumentNode = nullptr;
-    strip.playbackBuffer = nullptr;
-    strip.playbackFile = nullptr;
-    strip.playbackFileDuration = 0.0;
-    strip.playbackStartFrame = 0;
-    strip.playbackFrameCount = 0u;
-    strip.playbackFilePath = std::string();
-    strip.playbackLoop = false;
-    strip.playbackStartTime = 0.0;
-    strip.playbackEndTime = 0.0;
-    strip.playbackStopMode = std::string("toggle");
-    strip.playbackIsPlaying = false;
-    strip.playbackStopRequested = false;
-    strip.playbackRunToken = std::nullopt;
-    strip.playbackMeterStartedAt = std::nullopt;
+    strip.clearPlaybackSource();
+    strip.clearPlaybackSettings();
+    strip.clearPlaybackRun();
     strip.playbackMeterPeaks = std::vector<std::pair<float, float>> {};
 
     strip.visualClipMappings = std::move(mappings);

@@ -108,7 +108,7 @@ private:
 };
 
 PlayerNode::PlayerNode()
-    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+    : InternalProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       service(Service::acquire())
 {
     service->add(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/InternalProcessor.h"
 #include "engine/MixingVolume.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -38,7 +39,7 @@ namespace tavo {
 // Thread: control calls (schedule..., play, stop, prepare, dropScheduledAfterCurrent, deliverCompletions) on any
 // thread but the audio thread; they are serialised among themselves. processBlock on the audio thread. The
 // player may be destroyed on any thread but the audio thread (once no graph renders it).
-class PlayerNode final : public juce::AudioProcessor, public MixingVolume
+class PlayerNode final : public InternalProcessor, public MixingVolume
 {
 public:
     // false: the item was dropped before it was played out.
@@ -88,20 +89,7 @@ public:
     // juce::AudioProcessor
     const juce::String getName() const override { return "Tavo Player"; }
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     static constexpr int commandCapacity = 256;
     static constexpr int queueCapacity = 64;
