@@ -8,7 +8,9 @@ namespace tavo {
 HostedPluginProcessor::HostedPluginProcessor(std::unique_ptr<juce::AudioPluginInstance> pluginInstance)
     : juce::AudioProcessor(busesFor(*pluginInstance)), instance(std::move(pluginInstance))
 {
-    pluginMidi.ensureSize(midiQueueCapacity * 8);
+    // Room for a full queue plus the graph's own events (each stored with 6 bytes of header), so the audio
+    // thread never grows the buffer.
+    pluginMidi.ensureSize(midiQueueCapacity * 32);
 }
 
 HostedPluginProcessor::~HostedPluginProcessor() = default;

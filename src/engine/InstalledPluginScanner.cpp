@@ -69,8 +69,9 @@ void InstalledPluginScanner::loadSearchFoldersIntoFormats()
 
 juce::File InstalledPluginScanner::workFolder() const
 {
+    // A random name: another process can neither guess it nor race us to it, and two scans never share it.
     return juce::File::getSpecialLocation(juce::File::tempDirectory)
-        .getNonexistentChildFile("tavo-plugin-scan", "", false);
+        .getChildFile("tavo-plugin-scan-" + juce::Uuid().toString());
 }
 
 PluginScanResult InstalledPluginScanner::scanAll(const std::atomic<bool>* stop) const
