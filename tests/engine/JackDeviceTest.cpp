@@ -1,3 +1,4 @@
+#include "support/JackServer.h"
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
 
@@ -9,26 +10,6 @@
 
 namespace tavo::testing {
 namespace {
-
-// Whether a JACK server answers: JUCE's JACK type lists the server's clients only when one runs.
-bool jackServerReachable(std::string& why)
-{
-    juce::AudioDeviceManager probe;
-    for (auto* type : probe.getAvailableDeviceTypes())
-    {
-        if (type->getTypeName() != "JACK")
-            continue;
-        type->scanForDevices();
-        if (type->getDeviceNames(false).isEmpty())
-        {
-            why = "JACK lists no output: no JACK server is running (start one with: jackd -d dummy -r 48000 -p 128)";
-            return false;
-        }
-        return true;
-    }
-    why = "this build has no JACK device type";
-    return false;
-}
 
 // Runs after the engine's own callback on the device thread, and turns allocation counting on or off there.
 class CountingSwitch final : public juce::AudioIODeviceCallback

@@ -1,3 +1,4 @@
+#include "support/JackServer.h"
 #include "EngineTestSupport.h"
 
 #include "engine/AudioOutputDevice.h"
@@ -49,25 +50,6 @@ TEST(OutputDevices, ChoiceTakesTheStoredDeviceElseTheDefaultElseNothing)
     EXPECT_EQ(AudioOutputDevice::choose(devices, std::nullopt, 12345u), std::nullopt) << "default not listed";
     EXPECT_EQ(AudioOutputDevice::choose(devices, std::nullopt, 0u), std::nullopt);
     EXPECT_EQ(AudioOutputDevice::choose({}, "JACK:system", jack), std::nullopt);
-}
-
-bool jackServerReachable(std::string& why)
-{
-    juce::AudioDeviceManager probe;
-    for (auto* type : probe.getAvailableDeviceTypes())
-    {
-        if (type->getTypeName() != "JACK")
-            continue;
-        type->scanForDevices();
-        if (type->getDeviceNames(false).isEmpty())
-        {
-            why = "JACK lists no output: no JACK server is running (start one with: jackd -d dummy -r 48000 -p 128)";
-            return false;
-        }
-        return true;
-    }
-    why = "this build has no JACK device type";
-    return false;
 }
 
 // Applies the settings and returns what was printed.
