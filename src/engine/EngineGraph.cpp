@@ -1,5 +1,6 @@
 #include "engine/EngineGraph.h"
 
+#include "engine/InternalProcessor.h"
 #include "engine/MixerNode.h"
 #include "engine/SampleCleaning.h"
 
@@ -12,11 +13,11 @@ using Graph = juce::AudioProcessorGraph;
 
 // What the processor graph holds for an engine node: forwards to the shared processor, so the node can leave
 // the graph and come back later (the graph owns what it is given, and a processor cannot be taken back out).
-class EngineGraph::HostedProcessor final : public juce::AudioProcessor
+class EngineGraph::HostedProcessor final : public InternalProcessor
 {
 public:
     explicit HostedProcessor(std::shared_ptr<juce::AudioProcessor> innerProcessor)
-        : juce::AudioProcessor(busesFor(*innerProcessor)), inner(std::move(innerProcessor))
+        : InternalProcessor(busesFor(*innerProcessor)), inner(std::move(innerProcessor))
     {
     }
 
@@ -43,15 +44,6 @@ public:
     bool acceptsMidi() const override { return inner->acceptsMidi(); }
     bool producesMidi() const override { return inner->producesMidi(); }
     bool isMidiEffect() const override { return inner->isMidiEffect(); }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
 private:
     static BusesProperties busesFor(const juce::AudioProcessor& p)
