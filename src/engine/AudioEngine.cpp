@@ -213,18 +213,11 @@ void AudioEngine::removeStripNodes(AudioChannel& channel)
     if (auto meter = channel.meterNode.get())
         performGraphMutation("detachMeterNode", [&] { detachMeterNode(channel, meter); });
 
-    if (auto source = channel.instrumentNode.get())
-    {
-        // Outside any bracket: the graph keeps running while the source leaves.
-        graph.disconnectNodeOutput(*source);
-        graph.detach(source);
-        if (PluginPath::namesHostedPlugin(channel.pluginPath.get()))
-            recyclePluginNode(source, channel.pluginPath.get());
-
-        // A strip that has left the engine keeps no node and no run: a late playback step or load completion
-        // must find nothing to act on, and the node must not stay alive through the strip.
-        channel.instrumentNode = nullptr;
-    }
+    // Outside any bracket: the graph keeps running while the source leaves.
+    detachSourceNode(channel);
+    // A strip that has left the engine keeps no node and no run: a late playback step or load completion
+    // must find nothing to act on, and the node must not stay alive through the strip.
+    channel.instrumentNode = nullptr;
     channel.clearPlaybackRun();
 }
 
@@ -326,19 +319,7 @@ void AudioEngine::connectChannelChain(EngineNode& source, EngineNode& meter, Aud
     graph.disconnectNodeInput(meter);
     graph.disconnectNodeOutput(meter);
 
-    EngineNode* previous = &source;
-    const auto& nodes = channel.effectNodes.get();
-    for (const auto& slot : channel.effectSlots.get())
-    {
-        const auto found = nodes.find(slot.id);
-        if (found == nodes.end())
-            continue;
-        EngineNode& node = *found->second;
-        graph.disconnectNodeInput(node);
-        graph.disconnectNodeOutput(node);
-        graph.connect(*previous, node);
-        previous = &node;
-    }
+    EngineNode* previous = &connectEffectNodes(source, channel);
     if (const auto& reverb = channel.reverbNode.get())
     {
         graph.disconnectNodeInput(*reverb);
@@ -368,9 +349,14 @@ void AudioEngine::connectMasterChain()
 {
     EngineNode& mainMixer = graph.mainMixerNode();
     graph.disconnectNodeOutput(mainMixer);
-    EngineNode* previous = &mainMixer;
-    const auto& nodes = master->effectNodes.get();
-    for (const auto& slot : master->effectSlots.get())
+    graph.connect(connectEffectNodes(mainMixer, *master), graph.outputNode());
+}
+
+EngineNode& AudioEngine::connectEffectNodes(EngineNode& from, const AudioChannel& channel)
+{
+    EngineNode* previous = &from;
+    const auto& nodes = channel.effectNodes.get();
+    for (const auto& slot : channel.effectSlots.get())
     {
         const auto found = nodes.find(slot.id);
         if (found == nodes.end())
@@ -381,7 +367,18 @@ void AudioEngine::connectMasterChain()
         graph.connect(*previous, node);
         previous = &node;
     }
-    graph.connect(*previous, graph.outputNode());
+    return *previous;
+}
+
+void AudioEngine::detachSourceNode(AudioChannel& channel)
+{
+    auto source = channel.instrumentNode.get();
+    if (! source)
+        return;
+    graph.disconnectNodeOutput(*source);
+    graph.detach(source);
+    if (PluginPath::namesHostedPlugin(channel.pluginPath.get()))
+        recyclePluginNode(source, channel.pluginPath.get());
 }
 
 void AudioEngine::detachEffectNodes(AudioChannel& channel)

@@ -279,6 +279,11 @@ private:
 
     void connectChannelChain(EngineNode& source, EngineNode& meter, AudioChannel& channel);
     void connectMasterChain();
+    // Wires the channel's loaded effects in slot order after `from`; gives back the last node of the chain.
+    EngineNode& connectEffectNodes(EngineNode& from, const AudioChannel& channel);
+    // Takes the strip's source out of the graph; a hosted plug-in's node goes back to the pool. The strip
+    // keeps its reference until the caller clears it.
+    void detachSourceNode(AudioChannel& channel);
     void detachEffectNodes(AudioChannel& channel);
     void detachReverbNode(AudioChannel& channel, const std::shared_ptr<EngineNode>& reverb);
     void detachMeterNode(AudioChannel& channel, const std::shared_ptr<EngineNode>& meter);

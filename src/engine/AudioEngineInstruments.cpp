@@ -142,13 +142,10 @@ void AudioEngine::installInstrumentNode(AudioChannel& channel, std::shared_ptr<E
                                         const std::string& pluginPath, const std::string& pluginName,
                                         const std::optional<std::string>& stateBase64)
 {
-    if (auto old = channel.instrumentNode.get())
+    if (channel.instrumentNode.get())
     {
         closeAudioUnitEditor(instrumentEditorKey(channel));
-        graph.disconnectNodeOutput(*old);
-        graph.detach(old);
-        if (PluginPath::namesHostedPlugin(channel.pluginPath.get()))
-            recyclePluginNode(old, channel.pluginPath.get());
+        detachSourceNode(channel);
     }
 
     if (auto* hosted = hostedPlugin(node.get()))
@@ -190,13 +187,7 @@ void AudioEngine::unloadInstrument(AudioChannel& channel)
             if (auto* player = source->processorAs<PlayerNode>())
                 player->stop();
         disconnectChannelChain(channel);
-        if (auto source = channel.instrumentNode.get())
-        {
-            graph.disconnectNodeOutput(*source);
-            graph.detach(source);
-            if (PluginPath::namesHostedPlugin(channel.pluginPath.get()))
-                recyclePluginNode(source, channel.pluginPath.get());
-        }
+        detachSourceNode(channel);
     });
 
     channel.instrumentNode = nullptr;

@@ -247,14 +247,8 @@ void AudioEngine::loadPlaybackInstrument(AudioChannel& channel, const std::strin
     closeAudioUnitEditor(instrumentEditorKey(channel));
 
     performGraphMutation("loadPlaybackInstrument", [&] {
-        if (auto old = channel.instrumentNode.get())
-        {
-            // A player still playing leaves as it is: detached, it no longer renders.
-            graph.disconnectNodeOutput(*old);
-            graph.detach(old);
-            if (PluginPath::namesHostedPlugin(channel.pluginPath.get()))
-                recyclePluginNode(old, channel.pluginPath.get());
-        }
+        // A player still playing leaves as it is: detached, it no longer renders.
+        detachSourceNode(channel);
 
         auto node = EngineNode::make<PlayerNode>();
         auto* player = node->processorAs<PlayerNode>();

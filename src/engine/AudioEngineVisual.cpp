@@ -22,19 +22,12 @@ void AudioEngine::loadVisualInstrument(const std::shared_ptr<AudioChannel>& chan
     // The old source's editor must not outlive the source's place on this strip (its node may go to the pool).
     closeAudioUnitEditor(instrumentEditorKey(strip));
 
-    const std::string oldPath = strip.pluginPath.get();
     performGraphMutation("loadVisualInstrument", [&] {
         if (const auto& source = strip.instrumentNode.get())
             if (auto* player = source->processorAs<PlayerNode>())
                 player->stop();
         disconnectChannelChain(strip);
-        if (auto source = strip.instrumentNode.get())
-        {
-            graph.disconnectNodeOutput(*source);
-            graph.detach(source);
-            if (PluginPath::namesHostedPlugin(oldPath))
-                recyclePluginNode(source, oldPath);
-        }
+        detachSourceNode(strip);
     });
 
     strip.instrumentNode = nullptr;
