@@ -3,7 +3,7 @@
 // hand in one loop. Prints both and their ratio per strip count.
 
 #include "engine/AudioEngine.h"
-#include "engine/TestToneProcessor.h"
+#include "support/TestToneProcessor.h"
 #include "model/VirtualScheduler.h"
 
 #include <benchmark/benchmark.h>

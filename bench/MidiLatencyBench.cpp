@@ -6,10 +6,10 @@
 //
 // A probe effect behind the piano finds the onset: the first sample above -60 dBFS after the note was routed.
 
-#include "engine/InternalProcessor.h"
+#include "engine/graph/InternalProcessor.h"
 #include "engine/AudioEngine.h"
-#include "engine/HostedPluginProcessor.h"
-#include "engine/InstalledPluginScanner.h"
+#include "engine/hosting/HostedPluginProcessor.h"
+#include "engine/hosting/InstalledPluginScanner.h"
 #include "model/VirtualScheduler.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 // Prints the figures and their ratios.
 
 #include "engine/AudioEngine.h"
-#include "engine/PlayerNode.h"
-#include "engine/TestToneProcessor.h"
+#include "engine/playback/PlayerNode.h"
+#include "support/TestToneProcessor.h"
 #include "model/VirtualScheduler.h"
 
 #include <benchmark/benchmark.h>

@@ -5,10 +5,10 @@
 //    against the same plug-in instances processed directly in one loop (the engine's overhead ratio).
 
 #include "engine/AudioEngine.h"
-#include "engine/HostedPluginProcessor.h"
-#include "engine/InstalledPluginScanner.h"
-#include "engine/PluginPath.h"
-#include "engine/PluginState.h"
+#include "engine/hosting/HostedPluginProcessor.h"
+#include "engine/hosting/InstalledPluginScanner.h"
+#include "engine/hosting/PluginPath.h"
+#include "engine/hosting/PluginState.h"
 #include "model/VirtualScheduler.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // tavo-plugin-scanner: scans plug-in binaries on behalf of Tavo, in a process of its own, so that a plug-in
 // that crashes or hangs while it is loaded cannot stop Tavo from starting.
 
-#include "engine/PluginScanChild.h"
+#include "engine/hosting/PluginScanChild.h"
 
 #include <juce_events/juce_events.h>
 

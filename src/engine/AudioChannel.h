@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/EngineNode.h"
-#include "engine/MeterPeaks.h"
-#include "engine/MixParameter.h"
-#include "engine/PlaybackRunMirror.h" // playback runs
+#include "engine/graph/EngineNode.h"
+#include "engine/graph/MeterPeaks.h"
+#include "engine/graph/MixParameter.h"
+#include "engine/playback/PlaybackRunMirror.h" // playback runs
 #include "model/AudioPluginSlot.h"
 #include "model/Observable.h"
 #include "model/Uuid.h"

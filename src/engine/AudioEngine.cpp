@@ -1,11 +1,11 @@
 #include "engine/AudioEngine.h"
 
-#include "engine/MixLaw.h"
-#include "engine/MixerNode.h"
-#include "engine/MixingVolume.h"
-#include "engine/PluginEditorWindows.h"
-#include "engine/PluginPath.h"
-#include "engine/ReverbNode.h"
+#include "engine/graph/MixLaw.h"
+#include "engine/graph/MixerNode.h"
+#include "engine/graph/MixingVolume.h"
+#include "engine/hosting/PluginEditorWindows.h"
+#include "engine/hosting/PluginPath.h"
+#include "engine/graph/ReverbNode.h"
 #include "visuals/TavoVisualEngine.h"
 
 #include <algorithm>

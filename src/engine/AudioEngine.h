@@ -1,15 +1,15 @@
 #pragma once
 
 #include "engine/AudioChannel.h"
-#include "engine/EngineGraph.h"
-#include "engine/HostPlayHead.h"
-#include "engine/HostTransport.h"
-#include "engine/AudioOutputDevice.h" // output devices
-#include "engine/MidiBytes.h"         // MIDI
-#include "engine/MidiInputPort.h"     // MIDI
-#include "engine/MidiRouting.h"       // MIDI
-#include "engine/PlaybackHops.h"      // playback
-#include "engine/SerialQueue.h"
+#include "engine/graph/EngineGraph.h"
+#include "engine/transport/HostPlayHead.h"
+#include "engine/transport/HostTransport.h"
+#include "engine/output/AudioOutputDevice.h" // output devices
+#include "engine/midi/MidiBytes.h"         // MIDI
+#include "engine/midi/MidiInputPort.h"     // MIDI
+#include "engine/midi/MidiRouting.h"       // MIDI
+#include "engine/playback/PlaybackHops.h"      // playback
+#include "engine/concurrency/SerialQueue.h"
 #include "model/MainScheduler.h"
 #include "model/PluginComponent.h"
 #include "model/Uuid.h"

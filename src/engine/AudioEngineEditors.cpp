@@ -2,8 +2,8 @@
 
 #include "engine/AudioEngine.h"
 
-#include "engine/HostedPluginProcessor.h"
-#include "engine/PluginEditorWindows.h"
+#include "engine/hosting/HostedPluginProcessor.h"
+#include "engine/hosting/PluginEditorWindows.h"
 
 namespace tavo {
 

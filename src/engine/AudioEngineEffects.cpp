@@ -2,9 +2,9 @@
 
 #include "engine/AudioEngine.h"
 
-#include "engine/DispatchGroup.h"
-#include "engine/HostedPluginProcessor.h"
-#include "engine/PluginState.h"
+#include "engine/concurrency/DispatchGroup.h"
+#include "engine/hosting/HostedPluginProcessor.h"
+#include "engine/hosting/PluginState.h"
 
 #include <iostream>
 

@@ -2,11 +2,11 @@
 
 #include "engine/AudioEngine.h"
 
-#include "engine/HostedPluginProcessor.h"
-#include "engine/InstalledPluginScanner.h"
-#include "engine/PlayerNode.h"
-#include "engine/PluginPath.h"
-#include "engine/PluginState.h"
+#include "engine/hosting/HostedPluginProcessor.h"
+#include "engine/hosting/InstalledPluginScanner.h"
+#include "engine/playback/PlayerNode.h"
+#include "engine/hosting/PluginPath.h"
+#include "engine/hosting/PluginState.h"
 #include "model/SongConfig.h"
 #include "visuals/TavoVisualEngine.h"
 

@@ -1,9 +1,9 @@
 // AudioEngine: MIDI input, routing, performance controls and panic.
 
 #include "engine/AudioEngine.h"
-#include "engine/HostedPluginProcessor.h"
-#include "engine/MidiInputPort.h"
-#include "engine/PlayerNode.h"
+#include "engine/hosting/HostedPluginProcessor.h"
+#include "engine/midi/MidiInputPort.h"
+#include "engine/playback/PlayerNode.h"
 #include "visuals/TavoVisualEngine.h"
 
 #include <juce_events/juce_events.h>

@@ -12,12 +12,12 @@
 
 #include "engine/AudioEngine.h"
 
-#include "engine/PlaybackFile.h"
-#include "engine/PlaybackRange.h"
-#include "engine/PlaybackRunJob.h"
-#include "engine/PlaybackWaveform.h"
-#include "engine/PlayerNode.h"
-#include "engine/PluginPath.h"
+#include "engine/playback/PlaybackFile.h"
+#include "engine/playback/PlaybackRange.h"
+#include "engine/playback/PlaybackRunJob.h"
+#include "engine/playback/PlaybackWaveform.h"
+#include "engine/playback/PlayerNode.h"
+#include "engine/hosting/PluginPath.h"
 
 #include <algorithm>
 #include <climits>

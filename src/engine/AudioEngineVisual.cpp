@@ -1,7 +1,7 @@
 #include "engine/AudioEngine.h"
 
-#include "engine/PlayerNode.h"
-#include "engine/PluginPath.h"
+#include "engine/playback/PlayerNode.h"
+#include "engine/hosting/PluginPath.h"
 #include "visuals/TavoVisualEngine.h"
 
 namespace tavo {

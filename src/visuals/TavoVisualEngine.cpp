@@ -1,8 +1,8 @@
 #include "visuals/TavoVisualEngine.h"
 
 #include "engine/AudioChannel.h"
-#include "engine/PluginPath.h"
-#include "engine/SerialQueue.h"
+#include "engine/hosting/PluginPath.h"
+#include "engine/concurrency/SerialQueue.h"
 #include "model/VisualClipMapping.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/InternalProcessor.h"
+#include "engine/graph/InternalProcessor.h"
 #include "engine/AudioEngine.h"
-#include "engine/EngineGraph.h"
-#include "engine/MixerNode.h"
-#include "engine/ReverbNode.h"
-#include "engine/TestToneProcessor.h"
+#include "engine/graph/EngineGraph.h"
+#include "engine/graph/MixerNode.h"
+#include "engine/graph/ReverbNode.h"
+#include "support/TestToneProcessor.h"
 #include "model/VirtualScheduler.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "engine/InternalProcessor.h"
-#include "EngineTestSupport.h"
+#include "engine/graph/InternalProcessor.h"
+#include "engine/EngineTestSupport.h"
 
-#include "engine/MixLaw.h"
-#include "engine/MixingVolume.h"
+#include "engine/graph/MixLaw.h"
+#include "engine/graph/MixingVolume.h"
 
 namespace tavo::testing {
 namespace {

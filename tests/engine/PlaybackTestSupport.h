@@ -3,8 +3,8 @@
 #include "support/UniqueTempFolder.h"
 #include "EngineTestSupport.h"
 
-#include "engine/PlaybackHops.h"
-#include "engine/PlayerNode.h"
+#include "engine/playback/PlaybackHops.h"
+#include "engine/playback/PlayerNode.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -3,9 +3,9 @@
 #include "support/UniqueTempFolder.h"
 #include "EngineTestSupport.h"
 
-#include "engine/HostedPluginProcessor.h"
-#include "engine/InstalledPluginScanner.h"
-#include "engine/PluginPath.h"
+#include "engine/hosting/HostedPluginProcessor.h"
+#include "engine/hosting/InstalledPluginScanner.h"
+#include "engine/hosting/PluginPath.h"
 
 #include <cstdlib>
 #include <functional>

@@ -4,8 +4,8 @@
 // operator new ends there too), counting only on a thread that raised its flag: every other thread and test
 // runs exactly as without it.
 
-#include "AllocationCounter.h"
-#include "EngineTestSupport.h"
+#include "engine/AllocationCounter.h"
+#include "engine/EngineTestSupport.h"
 
 #include <atomic>
 #include <cstdlib>

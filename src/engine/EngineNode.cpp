@@ -1,8 +1,0 @@
-#include "engine/EngineNode.h"
-
-namespace tavo {
-
-EngineNode::EngineNode(std::unique_ptr<juce::AudioProcessor> processor) : proc(std::move(processor)) {}
-EngineNode::~EngineNode() = default;
-
-} // namespace tavo

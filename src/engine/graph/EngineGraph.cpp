@@ -1,0 +1,463 @@
+#include "engine/graph/EngineGraph.h"
+
+#include "engine/graph/InternalProcessor.h"
+#include "engine/graph/MixerNode.h"
+#include "engine/graph/SampleCleaning.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace tavo {
+
+using Graph = juce::AudioProcessorGraph;
+
+// What the processor graph holds for an engine node: forwards to the shared processor, so the node can leave
+// the graph and come back later (the graph owns what it is given, and a processor cannot be taken back out).
+class EngineGraph::HostedProcessor final : public InternalProcessor
+{
+public:
+    explicit HostedProcessor(std::shared_ptr<juce::AudioProcessor> innerProcessor)
+        : InternalProcessor(busesFor(*innerProcessor)), inner(std::move(innerProcessor))
+    {
+    }
+
+    const juce::String getName() const override { return inner->getName(); }
+    void prepareToPlay(double rate, int block) override
+    {
+        inner->setRateAndBufferSizeDetails(rate, block);
+        inner->prepareToPlay(rate, block);
+        setLatencySamples(inner->getLatencySamples());
+    }
+    void releaseResources() override { inner->releaseResources(); }
+    void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages) override
+    {
+        if (inner->isSuspended())
+        {
+            audio.clear();
+            return;
+        }
+        inner->setPlayHead(getPlayHead());
+        inner->processBlock(audio, midiMessages);
+    }
+    void setNonRealtime(bool nonRealtime) noexcept override { inner->setNonRealtime(nonRealtime); }
+    double getTailLengthSeconds() const override { return inner->getTailLengthSeconds(); }
+    bool acceptsMidi() const override { return inner->acceptsMidi(); }
+    bool producesMidi() const override { return inner->producesMidi(); }
+    bool isMidiEffect() const override { return inner->isMidiEffect(); }
+
+private:
+    static BusesProperties busesFor(const juce::AudioProcessor& p)
+    {
+        BusesProperties buses;
+        if (const int ins = p.getTotalNumInputChannels(); ins > 0)
+            buses = buses.withInput("Input", juce::AudioChannelSet::canonicalChannelSet(ins), true);
+        if (const int outs = p.getTotalNumOutputChannels(); outs > 0)
+            buses = buses.withOutput("Output", juce::AudioChannelSet::canonicalChannelSet(outs), true);
+        return buses;
+    }
+
+    // Released with the render sequence that holds this wrapper, which JUCE frees on the message thread.
+    std::shared_ptr<juce::AudioProcessor> inner;
+};
+
+class EngineGraph::DeviceCallback final : public juce::AudioIODeviceCallback
+{
+public:
+    explicit DeviceCallback(EngineGraph& owner) : owner(owner) {}
+
+    void audioDeviceIOCallbackWithContext(const float* const*, int, float* const* outputs, int numOutputs,
+                                          int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        owner.render(outputs, numOutputs, numSamples);
+    }
+    void audioDeviceAboutToStart(juce::AudioIODevice* device) override
+    {
+        owner.prepare(device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples());
+    }
+    void audioDeviceStopped() override {}
+
+private:
+    EngineGraph& owner;
+};
+
+EngineGraph::EngineGraph(Options options) : opts(std::move(options)), callback(std::make_unique<DeviceCallback>(*this))
+{
+    graph.setPlayConfigDetails(0, 2, opts.sampleRate, opts.blockSize);
+
+    auto outputGraphNode = graph.addNode(
+        std::make_unique<Graph::AudioGraphIOProcessor>(Graph::AudioGraphIOProcessor::audioOutputNode));
+    // The graph owns the output processor; the engine node only refers to it.
+    outputEngineNode = std::make_shared<EngineNode>(nullptr);
+    outputEngineNode->proc = std::shared_ptr<juce::AudioProcessor>(outputGraphNode->getProcessor(),
+                                                                   [](juce::AudioProcessor*) {});
+    outputEngineNode->graph = this;
+    outputEngineNode->nodeId = outputGraphNode->nodeID;
+    attached[outputGraphNode->nodeID.uid] = outputEngineNode;
+
+    mainMixerEngineNode = EngineNode::make<MixerNode>("Main Mixer");
+    attach(mainMixerEngineNode);
+
+    if (opts.rendering == Options::Rendering::offline)
+        prepare(opts.sampleRate, opts.blockSize);
+}
+
+EngineGraph::~EngineGraph()
+{
+    running = false;
+    closeDevice();
+    for (auto& [id, node] : attached)
+        node->graph = nullptr;
+    graph.clear();
+}
+
+MixerNode& EngineGraph::mainMixer() const
+{
+    return *mainMixerEngineNode->processorAs<MixerNode>();
+}
+
+void EngineGraph::attach(const std::shared_ptr<EngineNode>& node)
+{
+    if (node == nullptr || node->graph != nullptr)
+        return;
+    const ScopedChange change(*this);
+    auto graphNode = graph.addNode(std::make_unique<HostedProcessor>(node->proc));
+    if (graphNode == nullptr)
+        return;
+    node->graph = this;
+    node->nodeId = graphNode->nodeID;
+    attached[graphNode->nodeID.uid] = node;
+}
+
+void EngineGraph::detach(const std::shared_ptr<EngineNode>& node)
+{
+    if (node == nullptr || node->graph != this || node == outputEngineNode || node == mainMixerEngineNode)
+        return;
+    const ScopedChange change(*this);
+    graph.removeNode(node->nodeId);
+    attached.erase(node->nodeId.uid);
+    node->graph = nullptr;
+    node->nodeId = {};
+}
+
+bool EngineGraph::isMixer(const EngineNode& node) const
+{
+    return node.processorAs<MixerNode>() != nullptr;
+}
+
+void EngineGraph::connect(const EngineNode& source, const EngineNode& destination)
+{
+    if (source.graph != this || destination.graph != this || &source == &destination)
+        return;
+    const ScopedChange change(*this);
+
+    disconnectNodeOutput(source);
+    if (! isMixer(destination))
+        disconnectNodeInput(destination);
+
+    const int outs = source.proc->getTotalNumOutputChannels();
+    const int ins = destination.nodeId == outputEngineNode->nodeId ? 2 : destination.proc->getTotalNumInputChannels();
+    if (outs <= 0 || ins <= 0)
+        return;
+    // A mono source feeds every input channel; otherwise channel to channel, extra channels folded onto the last.
+    for (int in = 0; in < ins; ++in)
+        graph.addConnection({ { source.nodeId, std::min(in, outs - 1) }, { destination.nodeId, in } });
+    for (int out = ins; out < outs; ++out)
+        graph.addConnection({ { source.nodeId, out }, { destination.nodeId, ins - 1 } });
+}
+
+void EngineGraph::disconnectNodeInput(const EngineNode& node)
+{
+    if (node.graph != this)
+        return;
+    const ScopedChange change(*this);
+    for (const auto& c : graph.getConnections())
+        if (c.destination.nodeID == node.nodeId)
+            graph.removeConnection(c);
+}
+
+void EngineGraph::disconnectNodeOutput(const EngineNode& node)
+{
+    if (node.graph != this)
+        return;
+    const ScopedChange change(*this);
+    for (const auto& c : graph.getConnections())
+        if (c.source.nodeID == node.nodeId)
+            graph.removeConnection(c);
+}
+
+const EngineNode* EngineGraph::nodeFor(Graph::NodeID id) const
+{
+    const auto found = attached.find(id.uid);
+    return found == attached.end() ? nullptr : found->second.get();
+}
+
+std::vector<const EngineNode*> EngineGraph::inputsOf(const EngineNode& node) const
+{
+    std::vector<const EngineNode*> result;
+    if (node.graph != this)
+        return result;
+    for (const auto& c : graph.getConnections())
+        if (c.destination.nodeID == node.nodeId)
+            if (const auto* source = nodeFor(c.source.nodeID);
+                source != nullptr && std::find(result.begin(), result.end(), source) == result.end())
+                result.push_back(source);
+    return result;
+}
+
+bool EngineGraph::isConnected(const EngineNode& source, const EngineNode& destination) const
+{
+    const auto inputs = inputsOf(destination);
+    return std::find(inputs.begin(), inputs.end(), &source) != inputs.end();
+}
+
+std::optional<std::string> EngineGraph::start()
+{
+    if (opts.rendering == Options::Rendering::device && ! deviceOpen)
+        if (auto error = openDevice())
+            return error;
+    running = true;
+    return std::nullopt;
+}
+
+void EngineGraph::stop()
+{
+    running = false;
+    waitForRenderingToLeave();
+}
+
+namespace {
+thread_local bool primingThisThread = false;
+}
+
+bool EngineGraph::isPrimingThisThread() noexcept
+{
+    return primingThisThread;
+}
+
+bool EngineGraph::enterRendering() noexcept
+{
+    inside.store(true, std::memory_order_seq_cst);
+    if (paused.load(std::memory_order_seq_cst) || ! running.load(std::memory_order_seq_cst))
+    {
+        inside.store(false, std::memory_order_seq_cst);
+        return false;
+    }
+    return true;
+}
+
+void EngineGraph::waitForRenderingToLeave() const
+{
+    while (inside.load(std::memory_order_seq_cst))
+        std::this_thread::yield();
+}
+
+void EngineGraph::beginChange()
+{
+    if (changeDepth++ > 0)
+        return;
+    paused.store(true, std::memory_order_seq_cst);
+    waitForRenderingToLeave();
+}
+
+void EngineGraph::endChange()
+{
+    if (--changeDepth > 0)
+        return;
+    prime();
+    paused.store(false, std::memory_order_seq_cst);
+}
+
+void EngineGraph::prime()
+{
+    if (preparedBlock <= 0 || scratch.getNumSamples() < preparedBlock)
+        return;
+    primingThisThread = true;
+    juce::AudioBuffer<float> block(scratch.getArrayOfWritePointers(), 2, preparedBlock);
+    block.clear();
+    graph.processBlock(block, midi);
+    midi.clear();
+    primingThisThread = false;
+}
+
+void EngineGraph::useOfflineRendering(double rate, int block)
+{
+    closeDevice();
+    opts.rendering = Options::Rendering::offline;
+    opts.sampleRate = rate;
+    opts.blockSize = block;
+    prepare(rate, block);
+}
+
+void EngineGraph::useDevice(juce::String deviceType, juce::String outputDeviceName)
+{
+    closeDevice();
+    opts.rendering = Options::Rendering::device;
+    opts.deviceType = std::move(deviceType);
+    opts.outputDeviceName = std::move(outputDeviceName);
+}
+
+double EngineGraph::sampleRate() const
+{
+    return preparedRate;
+}
+
+int EngineGraph::blockSize() const
+{
+    return preparedBlock;
+}
+
+static std::string oneLine(const juce::String& text)
+{
+    auto flat = text.replaceCharacters("\r\n\t", "   ").trim();
+    while (flat.contains("  "))
+        flat = flat.replace("  ", " ");
+    return flat.toStdString();
+}
+
+std::optional<std::string> EngineGraph::openDevice()
+{
+    juce::AudioIODeviceType* type = nullptr;
+    for (auto* candidate : devices.getAvailableDeviceTypes())
+    {
+        if (opts.deviceType.isNotEmpty() && candidate->getTypeName() != opts.deviceType)
+            continue;
+        candidate->scanForDevices();
+        if (opts.deviceType.isNotEmpty() || ! candidate->getDeviceNames(false).isEmpty())
+        {
+            type = candidate;
+            break;
+        }
+    }
+    if (type == nullptr)
+        return opts.deviceType.isEmpty() ? std::string("no audio device type lists an output")
+                                         : "no audio device type named " + opts.deviceType.toStdString();
+
+    const auto names = type->getDeviceNames(false);
+    juce::String name = opts.outputDeviceName;
+    if (name.isEmpty())
+        name = names[std::max(0, type->getDefaultDeviceIndex(false))];
+    if (name.isEmpty() || ! names.contains(name))
+        return "no output device named \"" + name.toStdString() + "\" (" + type->getTypeName().toStdString() + ")";
+
+    devices.setCurrentAudioDeviceType(type->getTypeName(), true);
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    devices.getAudioDeviceSetup(setup);
+    setup.outputDeviceName = name;
+    setup.inputDeviceName = {};
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels.clear();
+    setup.useDefaultOutputChannels = true;
+    setup.sampleRate = 0;
+    setup.bufferSize = opts.blockSize;
+    const auto error = devices.setAudioDeviceSetup(setup, true);
+    if (error.isNotEmpty())
+        return oneLine(error);
+    if (devices.getCurrentAudioDevice() == nullptr)
+        return "the output device \"" + name.toStdString() + "\" did not open";
+
+    devices.addAudioCallback(callback.get());
+    deviceOpen = true;
+    return std::nullopt;
+}
+
+// --- Output device and buffer size ---
+std::optional<std::string> EngineGraph::openDeviceNow()
+{
+    if (opts.rendering != Options::Rendering::device || deviceOpen)
+        return std::nullopt;
+    return openDevice();
+}
+
+int EngineGraph::requestDeviceBufferSize(int frames)
+{
+    opts.blockSize = frames;
+    auto* device = devices.getCurrentAudioDevice();
+    if (! deviceOpen || device == nullptr)
+        return 0;
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    devices.getAudioDeviceSetup(setup);
+    if (setup.bufferSize != frames)
+    {
+        setup.bufferSize = frames;
+        devices.setAudioDeviceSetup(setup, true);
+    }
+    device = devices.getCurrentAudioDevice();
+    if (device == nullptr)
+    {
+        // The device refused the setup and closed: the next start opens it afresh.
+        closeDevice();
+        return 0;
+    }
+    return device->getCurrentBufferSizeSamples();
+}
+// --- end output device and buffer size ---
+
+void EngineGraph::closeDevice()
+{
+    if (! deviceOpen)
+        return;
+    devices.removeAudioCallback(callback.get());
+    devices.closeAudioDevice();
+    deviceOpen = false;
+}
+
+void EngineGraph::prepare(double rate, int block)
+{
+    block = std::max(1, block);
+    preparedRate = rate;
+    preparedBlock = block;
+    const ScopedChange change(*this);
+    scratch.setSize(2, block, false, true, false);
+    midi.ensureSize(2048);
+    graph.setPlayConfigDetails(0, 2, rate, block);
+    graph.prepareToPlay(rate, block);
+}
+
+void EngineGraph::render(float* const* outputs, int numOutputs, int numSamples) noexcept
+{
+    if (! enterRendering())
+    {
+        for (int c = 0; c < numOutputs; ++c)
+            if (outputs[c] != nullptr)
+                juce::FloatVectorOperations::clear(outputs[c], numSamples);
+        return;
+    }
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = std::min(preparedBlock, numSamples - done);
+        juce::AudioBuffer<float> block(scratch.getArrayOfWritePointers(), 2, n);
+        block.clear();
+        graph.processBlock(block, midi);
+        midi.clear();
+        for (int c = 0; c < 2; ++c)
+            cleanSamples(block.getWritePointer(c), n);
+        for (int c = 0; c < numOutputs; ++c)
+        {
+            if (outputs[c] == nullptr)
+                continue;
+            if (c < 2)
+                juce::FloatVectorOperations::copy(outputs[c] + done, block.getReadPointer(c), n);
+            else
+                juce::FloatVectorOperations::clear(outputs[c] + done, n);
+        }
+        done += n;
+    }
+    rendered.fetch_add(1, std::memory_order_relaxed);
+    leaveRendering();
+}
+
+void EngineGraph::renderOffline(juce::AudioBuffer<float>& buffer)
+{
+    buffer.clear();
+    if (! enterRendering())
+        return;
+    graph.processBlock(buffer, midi);
+    midi.clear();
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        cleanSamples(buffer.getWritePointer(c), buffer.getNumSamples());
+    rendered.fetch_add(1, std::memory_order_relaxed);
+    leaveRendering();
+}
+
+} // namespace tavo

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "engine/graph/EngineNode.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavo {
+
+class MixerNode;
+
+// Where an engine graph renders: offline (the caller pulls blocks) or on an audio device.
+struct EngineGraphOptions
+{
+    enum class Rendering
+    {
+        offline,
+        device,
+    };
+    Rendering rendering = Rendering::offline;
+    double sampleRate = 48000.0;   // offline rendering; a device uses its own
+    int blockSize = 512;           // offline: the block length renderOffline is given; device: requested size
+    juce::String deviceType;       // "JACK" or "ALSA"; empty: the first type that lists an output
+    juce::String outputDeviceName; // empty: the type's default output
+};
+
+// The audio graph of the engine: nodes attached, detached, connected and disconnected over a
+// juce::AudioProcessorGraph, with a fixed main mixer and output. Rendering is driven either by an audio
+// device (JACK or ALSA through juce::AudioDeviceManager) or offline, block by block, by the caller.
+//
+// Connections follow the shape of a mixer graph: a node has one output and one input; connecting a source
+// replaces whatever that source fed before, and connecting into a node that is not a mixer replaces what fed
+// that node. Mixers take any number of inputs, which the graph sums.
+//
+// Structural changes never reach the audio thread half made, and never make it allocate: JUCE 7.0.5's graph
+// resizes a buffer of each new render sequence on its first block (and whenever the block length changes),
+// so every change pauses rendering (the audio thread renders silence meanwhile), applies the change, renders
+// one priming block on the calling thread so the new sequence is in place and sized, and resumes. A batch of
+// changes (ScopedChange) pauses once. Blocks given to renderOffline should therefore be blockSize() long (another
+// length makes JUCE reallocate on the rendering thread); a device block longer than that is rendered in pieces.
+//
+// start() and stop() resume and suspend rendering: while stopped the output is silent and no node is
+// processed. Running is a flag of ours; the device stays open between them.
+//
+// Thread: main for everything but renderOffline (one rendering thread at a time) and the device callback.
+class EngineGraph
+{
+public:
+    using Options = EngineGraphOptions;
+
+    explicit EngineGraph(Options options = {});
+    ~EngineGraph();
+
+    EngineGraph(const EngineGraph&) = delete;
+    EngineGraph& operator=(const EngineGraph&) = delete;
+
+    // Groups structural changes into one pause of rendering and one priming block. Nestable. Main thread.
+    class ScopedChange
+    {
+    public:
+        explicit ScopedChange(EngineGraph& graph) : graph(graph) { graph.beginChange(); }
+        ~ScopedChange() { graph.endChange(); }
+        ScopedChange(const ScopedChange&) = delete;
+        ScopedChange& operator=(const ScopedChange&) = delete;
+
+    private:
+        EngineGraph& graph;
+    };
+
+    // True on the thread rendering a priming block (see above): a source that drains queued events (MIDI)
+    // must leave them for the next real block.
+    static bool isPrimingThisThread() noexcept;
+
+    // Structure. Operations on a node that is not attached change nothing.
+    void attach(const std::shared_ptr<EngineNode>& node);
+    void detach(const std::shared_ptr<EngineNode>& node);
+    bool isAttached(const EngineNode& node) const { return node.graph == this; }
+    void connect(const EngineNode& source, const EngineNode& destination);
+    void disconnectNodeInput(const EngineNode& node);
+    void disconnectNodeOutput(const EngineNode& node);
+
+    EngineNode& mainMixerNode() const { return *mainMixerEngineNode; }
+    MixerNode& mainMixer() const;
+    EngineNode& outputNode() const { return *outputEngineNode; }
+
+    // The nodes feeding a node, each once, in no particular order (tests and diagnostics).
+    std::vector<const EngineNode*> inputsOf(const EngineNode& node) const;
+    bool isConnected(const EngineNode& source, const EngineNode& destination) const;
+    std::size_t attachedCount() const { return attached.size(); }
+
+    // Running. start() returns the error description when rendering cannot start (the device cannot be opened);
+    // the graph then stays stopped.
+    std::optional<std::string> start();
+    void stop();
+    bool isRunning() const { return running.load(std::memory_order_relaxed); }
+
+    // Rendering targets. Switching closes an open device; a running graph keeps its flag.
+    void useOfflineRendering(double sampleRate, int blockSize);
+    void useDevice(juce::String deviceType, juce::String outputDeviceName);
+    const Options& options() const { return opts; }
+    double sampleRate() const;
+    int blockSize() const;
+    juce::AudioDeviceManager& deviceManager() { return devices; }
+    juce::AudioIODevice* currentDevice() const { return devices.getCurrentAudioDevice(); }
+
+    // --- Output device and buffer size (AudioEngineOutput.cpp) ---
+    // Opens the chosen device now, without starting rendering (silence until start()). Nothing when offline or
+    // already open. The error description when it cannot open.
+    std::optional<std::string> openDeviceNow();
+    // Asks the device for a buffer size: kept for the next opening, and applied at once to an open device.
+    // Returns the size the device runs at afterwards (0 when no device is open).
+    int requestDeviceBufferSize(int frames);
+    // --- end output device and buffer size ---
+
+    // Renders one block into the buffer (2 channels, blockSize() frames). Silence while stopped or while a
+    // change is being made. Thread: one rendering thread at a time; allocates and frees nothing.
+    void renderOffline(juce::AudioBuffer<float>& buffer);
+
+    // Blocks rendered while running, by the device or offline.
+    std::int64_t renderedBlocks() const { return rendered.load(std::memory_order_relaxed); }
+
+    // The processor graph itself (for the play head, and for tests).
+    juce::AudioProcessorGraph& processorGraph() { return graph; }
+
+private:
+    class DeviceCallback;
+    class HostedProcessor;
+
+    void render(float* const* outputs, int numOutputs, int numSamples) noexcept;
+    bool enterRendering() noexcept;
+    void leaveRendering() noexcept { inside.store(false, std::memory_order_seq_cst); }
+    void beginChange();
+    void endChange();
+    void waitForRenderingToLeave() const;
+    void prime();
+    std::optional<std::string> openDevice();
+    void closeDevice();
+    void prepare(double rate, int block);
+    bool isMixer(const EngineNode& node) const;
+    const EngineNode* nodeFor(juce::AudioProcessorGraph::NodeID id) const;
+
+    Options opts;
+    juce::AudioProcessorGraph graph;
+    juce::AudioDeviceManager devices;
+    std::unique_ptr<DeviceCallback> callback;
+    bool deviceOpen = false;
+
+    std::map<juce::uint32, std::shared_ptr<EngineNode>> attached; // by node id
+    std::shared_ptr<EngineNode> mainMixerEngineNode;
+    std::shared_ptr<EngineNode> outputEngineNode;
+
+    std::atomic<bool> running { false };
+    std::atomic<bool> paused { false };
+    std::atomic<bool> inside { false }; // the rendering thread is between enterRendering and leaveRendering
+    int changeDepth = 0;                // main thread
+    std::atomic<std::int64_t> rendered { 0 };
+
+    // Rendering state: the rendering thread's, and the priming block's while rendering is paused.
+    juce::AudioBuffer<float> scratch;
+    juce::MidiBuffer midi;
+    double preparedRate = 0;
+    int preparedBlock = 0;
+};
+
+} // namespace tavo

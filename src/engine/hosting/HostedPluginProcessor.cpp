@@ -1,0 +1,90 @@
+#include "engine/hosting/HostedPluginProcessor.h"
+
+#include "engine/graph/EngineGraph.h"
+#include "engine/graph/SampleCleaning.h"
+
+namespace tavo {
+
+HostedPluginProcessor::HostedPluginProcessor(std::unique_ptr<juce::AudioPluginInstance> pluginInstance)
+    : juce::AudioProcessor(busesFor(*pluginInstance)), instance(std::move(pluginInstance))
+{
+    // Room for a full queue plus the graph's own events (each stored with 6 bytes of header), so the audio
+    // thread never grows the buffer.
+    pluginMidi.ensureSize(midiQueueCapacity * 32);
+}
+
+HostedPluginProcessor::~HostedPluginProcessor() = default;
+
+juce::AudioProcessor::BusesProperties HostedPluginProcessor::busesFor(const juce::AudioProcessor& plugin)
+{
+    BusesProperties buses;
+    if (const int ins = plugin.getTotalNumInputChannels(); ins > 0)
+        buses = buses.withInput("Input", juce::AudioChannelSet::canonicalChannelSet(ins), true);
+    if (const int outs = plugin.getTotalNumOutputChannels(); outs > 0)
+        buses = buses.withOutput("Output", juce::AudioChannelSet::canonicalChannelSet(outs), true);
+    return buses;
+}
+
+bool HostedPluginProcessor::sendMidiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+{
+    const auto scope = fifo.write(1);
+    if (scope.blockSize1 + scope.blockSize2 < 1)
+        return false;
+    auto& event = events[static_cast<std::size_t>(scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+    event.bytes[0] = status;
+    event.bytes[1] = data1;
+    event.bytes[2] = data2;
+    // Program change and channel pressure carry one data byte.
+    const auto kind = status & 0xf0;
+    event.size = static_cast<std::uint8_t>(kind == 0xc0 || kind == 0xd0 ? 2 : (status >= 0xf0 ? 1 : 3));
+    return true;
+}
+
+void HostedPluginProcessor::discardQueuedMidi()
+{
+    fifo.reset();
+}
+
+void HostedPluginProcessor::prepareToPlay(double sampleRate, int blockSize)
+{
+    instance->setRateAndBufferSizeDetails(sampleRate, blockSize);
+    instance->prepareToPlay(sampleRate, blockSize);
+    setLatencySamples(instance->getLatencySamples());
+}
+
+void HostedPluginProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages)
+{
+    pluginMidi.clear();
+    for (const auto metadata : midiMessages)
+        pluginMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+    midiMessages.clear();
+
+    // A priming block renders on the main thread while rendering is paused; the queued notes belong to the
+    // next block the listener hears.
+    if (! EngineGraph::isPrimingThisThread())
+    {
+        const auto ready = fifo.getNumReady();
+        if (ready > 0)
+        {
+            const auto scope = fifo.read(ready);
+            const auto take = [this](int start, int count) {
+                for (int i = start; i < start + count; ++i)
+                {
+                    const auto& event = events[static_cast<std::size_t>(i)];
+                    pluginMidi.addEvent(event.bytes, event.size, 0);
+                }
+            };
+            take(scope.startIndex1, scope.blockSize1);
+            take(scope.startIndex2, scope.blockSize2);
+        }
+    }
+
+    instance->setPlayHead(getPlayHead());
+    instance->processBlock(audio, pluginMidi);
+
+    const int outputs = std::min(audio.getNumChannels(), getTotalNumOutputChannels());
+    for (int c = 0; c < outputs; ++c)
+        cleanSamples(audio.getWritePointer(c), audio.getNumSamples());
+}
+
+} // namespace tavo

@@ -1,0 +1,214 @@
+#include "engine/hosting/PluginEditorWindows.h"
+
+#include <algorithm>
+
+namespace tavo {
+
+// A floating, non-resizable window that hides on its close button (the engine forgets it at the next prune).
+class PluginEditorWindows::EditorWindow final : public juce::DocumentWindow
+{
+public:
+    EditorWindow(const juce::String& title, std::string key)
+        : juce::DocumentWindow(title, juce::Colours::darkgrey, juce::DocumentWindow::closeButton, true),
+          key(std::move(key))
+    {
+        setUsingNativeTitleBar(true);
+        setResizable(false, false);
+        setAlwaysOnTop(true);
+    }
+
+    ~EditorWindow() override { clearContentComponent(); } // the editor goes before its plug-in (owner)
+
+    void closeButtonPressed() override { setVisible(false); }
+
+    const std::string key;
+    std::shared_ptr<juce::AudioProcessor> owner;
+    bool generic = false;
+    std::vector<MainScheduler::Handle> recentering; // cancelled with the window
+};
+
+PluginEditorWindows::PluginEditorWindows(MainScheduler& mainScheduler) : scheduler(mainScheduler)
+{
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+PluginEditorWindows::~PluginEditorWindows()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+    keepAboveTimer.cancel();
+    focusReassert.cancel();
+    byKey.clear();
+    windows.clear();
+}
+
+juce::Point<int> PluginEditorWindows::preferredEditorContentSize(juce::Point<int> editorSize)
+{
+    return { std::max(editorSize.x, minimumContentWidth), std::max(editorSize.y, minimumContentHeight) };
+}
+
+juce::Point<int> PluginEditorWindows::fitContentSize(juce::Point<int> preferred, juce::Rectangle<int> area)
+{
+    return { std::min(std::max(area.getWidth() - 80, 520), std::max(preferred.x, 520)),
+             std::min(std::max(area.getHeight() - 80, 420), std::max(preferred.y, 420)) };
+}
+
+juce::Rectangle<int> PluginEditorWindows::screenAreaFor(const juce::Component* window) const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const juce::Displays::Display* display = nullptr;
+    if (window != nullptr && window->isOnDesktop())
+        display = displays.getDisplayForRect(window->getScreenBounds());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int>(0, 0, 1440, 900);
+}
+
+void PluginEditorWindows::present(const std::string& key, const std::string& title, juce::AudioProcessor& plugin,
+                                  std::shared_ptr<juce::AudioProcessor> owner)
+{
+    if (byKey.count(key) > 0)
+        close(key);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
+    const bool generic = editor == nullptr;
+    if (generic)
+        editor = std::make_unique<juce::GenericAudioProcessorEditor>(plugin);
+
+    auto window = std::make_unique<EditorWindow>(juce::String(title + (generic ? " (Generic)" : "")), key);
+    window->generic = generic;
+    window->owner = std::move(owner);
+    const auto content = fitContentSize(preferredEditorContentSize({ editor->getWidth(), editor->getHeight() }),
+                                        screenAreaFor(nullptr));
+    if (generic)
+        editor->setSize(content.x, content.y);
+
+    // A plug-in's own editor keeps its size; the viewport scrolls it when the screen is smaller.
+    auto viewport = std::make_unique<juce::Viewport>();
+    viewport->setScrollBarsShown(! generic, ! generic, false, false);
+    viewport->setViewedComponent(editor.release(), true);
+    viewport->setSize(content.x, content.y);
+    window->setContentOwned(viewport.release(), true);
+    window->centreWithSize(window->getWidth(), window->getHeight());
+
+    prune();
+    byKey[key] = window.get();
+    window->setVisible(true);
+    window->toFront(true);
+    scheduleRecentering(*window);
+    windows.push_back(std::move(window));
+    startKeepAboveTimer();
+}
+
+void PluginEditorWindows::fitToScreen(EditorWindow& window) const
+{
+    auto* viewport = dynamic_cast<juce::Viewport*>(window.getContentComponent());
+    auto* editor = viewport != nullptr ? viewport->getViewedComponent() : nullptr;
+    if (editor == nullptr)
+        return;
+    const auto content = fitContentSize(preferredEditorContentSize({ editor->getWidth(), editor->getHeight() }),
+                                        screenAreaFor(&window));
+    if (window.generic)
+        editor->setSize(content.x, content.y);
+    window.setContentComponentSize(content.x, content.y);
+}
+
+void PluginEditorWindows::scheduleRecentering(EditorWindow& window)
+{
+    for (const double delay : { 0.05, 0.2, 0.6 })
+        window.recentering.push_back(scheduler.after(MainScheduler::Duration { delay }, [this, &window] {
+            if (! window.isVisible())
+                return;
+            fitToScreen(window);
+            window.centreWithSize(window.getWidth(), window.getHeight());
+            window.toFront(false);
+        }));
+}
+
+void PluginEditorWindows::globalFocusChanged(juce::Component*)
+{
+    if (windows.empty())
+        return;
+    focusReassert = scheduler.after(MainScheduler::Duration { 0.02 }, [this] { reassertEditorWindowOrdering(); });
+}
+
+bool PluginEditorWindows::closeEditorIfVisible(const std::string& key)
+{
+    if (isVisible(key))
+    {
+        close(key);
+        return true;
+    }
+    byKey.erase(key);
+    prune();
+    return false;
+}
+
+void PluginEditorWindows::close(const std::string& key)
+{
+    const auto found = byKey.find(key);
+    if (found == byKey.end())
+        return;
+    auto* window = found->second;
+    byKey.erase(found);
+    window->setVisible(false);
+    std::erase_if(windows, [window](const auto& w) { return w.get() == window; });
+    prune();
+}
+
+void PluginEditorWindows::closeWithPrefix(const std::string& prefix)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, window] : byKey)
+        if (key.starts_with(prefix))
+            keys.push_back(key);
+    for (const auto& key : keys)
+        close(key);
+}
+
+bool PluginEditorWindows::isVisible(const std::string& key) const
+{
+    const auto found = byKey.find(key);
+    return found != byKey.end() && found->second->isVisible();
+}
+
+juce::DocumentWindow* PluginEditorWindows::windowFor(const std::string& key) const
+{
+    const auto found = byKey.find(key);
+    return found == byKey.end() ? nullptr : found->second;
+}
+
+void PluginEditorWindows::prune()
+{
+    std::erase_if(byKey, [](const auto& entry) { return ! entry.second->isVisible(); });
+    std::erase_if(windows, [](const auto& w) { return ! w->isVisible(); });
+}
+
+void PluginEditorWindows::startKeepAboveTimer()
+{
+    if (keepAboveRunning)
+        return;
+    keepAboveRunning = true;
+    keepAboveTimer = scheduler.every(MainScheduler::Duration { keepAboveInterval }, [this] { keepAboveTick(); });
+}
+
+void PluginEditorWindows::keepAboveTick()
+{
+    reassertEditorWindowOrdering();
+    if (windows.empty())
+    {
+        keepAboveRunning = false;
+        keepAboveTimer.cancel();
+    }
+}
+
+void PluginEditorWindows::reassertEditorWindowOrdering()
+{
+    prune();
+    for (const auto& window : windows)
+    {
+        window->setAlwaysOnTop(true);
+        window->toFront(false);
+    }
+}
+
+} // namespace tavo

@@ -1,0 +1,104 @@
+#include "support/JackServer.h"
+#include "engine/AllocationCounter.h"
+#include "engine/EngineTestSupport.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+namespace tavo::testing {
+namespace {
+
+// Runs after the engine's own callback on the device thread, and turns allocation counting on or off there.
+class CountingSwitch final : public juce::AudioIODeviceCallback
+{
+public:
+    void audioDeviceIOCallbackWithContext(const float* const*, int, float* const*, int, int,
+                                          const juce::AudioIODeviceCallbackContext&) override
+    {
+        allocationCounter::countOnThisThread(counting.load());
+    }
+    void audioDeviceAboutToStart(juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<bool> counting { false };
+};
+
+// Pumps the message loop until the condition holds or the (generous) limit passes; the device renders on its
+// own thread meanwhile.
+template <typename Condition>
+bool pumpUntil(Condition condition)
+{
+    for (int i = 0; i < 1000 && ! condition(); ++i)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+    return condition();
+}
+
+TEST(JackDevice, TheEngineRendersAStripOnARealJackServer)
+{
+    std::string why;
+    if (! jackServerReachable(why))
+    {
+        std::cout << "Skipping the JACK device test: " << why << std::endl;
+        GTEST_SKIP() << why;
+    }
+
+    VirtualScheduler scheduler;
+    EngineGraph::Options options;
+    options.rendering = EngineGraph::Options::Rendering::device;
+    options.deviceType = "JACK";
+    options.blockSize = 128;
+    auto engine = AudioEngine::create(scheduler, options);
+    scheduler.runDue(); // first start: opens the JACK client
+    ASSERT_TRUE(engine->engine().isRunning()) << engine->lastEngineStartError().value_or("");
+    ASSERT_NE(engine->engine().currentDevice(), nullptr);
+    EXPECT_EQ(engine->engine().currentDevice()->getTypeName(), "JACK");
+    EXPECT_EQ(engine->engine().sampleRate(), 48000.0);
+
+    engine->masterChannel()->volume = 0.75f;
+    auto strip = engine->addChannel("Tone");
+    strip->volume = 0.5f; // -6 dB
+    auto node = EngineNode::make<TestToneProcessor>(0.4f);
+    engine->engine().attach(node);
+    strip->instrumentNode = node;
+    engine->rebuildChannelEffectChain(*strip); // a bracket: stops and restarts the running device graph
+    EXPECT_TRUE(engine->engine().isRunning());
+
+    const auto blocksBefore = engine->engine().renderedBlocks();
+    ASSERT_TRUE(pumpUntil([&] { return engine->engine().renderedBlocks() > blocksBefore + 20; }))
+        << "the JACK callback did not run";
+
+    // What the device thread rendered, as the strip and master meters saw it.
+    strip->takeRawMeterPeaks();
+    engine->masterChannel()->takeRawMeterPeaks();
+    const auto mark = engine->engine().renderedBlocks();
+    ASSERT_TRUE(pumpUntil([&] { return engine->engine().renderedBlocks() > mark + 4; }));
+    EXPECT_FLOAT_EQ(strip->takeRawMeterPeaks().first, 0.4f * 0.5011872f);
+    EXPECT_FLOAT_EQ(engine->masterChannel()->takeRawMeterPeaks().first, 0.4f * 0.5011872f);
+
+    // The device thread allocates and frees nothing while it renders, through mix changes and a graph change.
+    CountingSwitch countingSwitch;
+    engine->engine().deviceManager().addAudioCallback(&countingSwitch);
+    const auto settle = engine->engine().renderedBlocks();
+    ASSERT_TRUE(pumpUntil([&] { return engine->engine().renderedBlocks() > settle + 2; }));
+    allocationCounter::reset();
+    countingSwitch.counting = true;
+    const auto start = engine->engine().renderedBlocks();
+    strip->volume = 0.6f;
+    strip->reverb = 0.4f;
+    engine->rebuildChannelEffectChain(*strip);
+    ASSERT_TRUE(pumpUntil([&] { return engine->engine().renderedBlocks() > start + 40; }));
+    countingSwitch.counting = false;
+    const auto stop = engine->engine().renderedBlocks();
+    ASSERT_TRUE(pumpUntil([&] { return engine->engine().renderedBlocks() > stop + 2; }));
+    engine->engine().deviceManager().removeAudioCallback(&countingSwitch);
+    EXPECT_EQ(allocationCounter::allocations(), 0);
+    EXPECT_EQ(allocationCounter::frees(), 0);
+}
+
+} // namespace
+} // namespace tavo::testing

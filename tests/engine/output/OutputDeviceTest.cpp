@@ -1,0 +1,118 @@
+#include "support/JackServer.h"
+#include "engine/EngineTestSupport.h"
+
+#include "engine/output/AudioOutputDevice.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <unordered_set>
+
+namespace tavo::testing {
+namespace {
+
+AudioOutputDevice device(const std::string& type, const std::string& name)
+{
+    const auto uid = type + ":" + name;
+    return { AudioOutputDevice::idForUid(uid), uid, name };
+}
+
+std::vector<std::string> namesOf(const std::vector<AudioOutputDevice>& devices)
+{
+    std::vector<std::string> names;
+    for (const auto& d : devices)
+        names.push_back(d.uid);
+    return names;
+}
+
+TEST(OutputDevices, ListIsSortedByNameIgnoringCaseAndKeepsTheOrderOfEqualNames)
+{
+    std::vector<AudioOutputDevice> devices = { device("JACK", "Zeta"), device("ALSA", "alpha"),
+                                               device("ALSA", "Beta"), device("JACK", "beta") };
+    AudioOutputDevice::sortByName(devices);
+    EXPECT_EQ(namesOf(devices), (std::vector<std::string> { "ALSA:alpha", "ALSA:Beta", "JACK:beta", "JACK:Zeta" }));
+
+    EXPECT_EQ(AudioOutputDevice::idForUid("JACK:system"), AudioOutputDevice::idForUid("JACK:system"));
+    EXPECT_NE(AudioOutputDevice::idForUid("JACK:system"), AudioOutputDevice::idForUid("ALSA:system"));
+    EXPECT_NE(AudioOutputDevice::idForUid(""), 0u);
+    const std::unordered_set<AudioOutputDevice> set(devices.begin(), devices.end());
+    EXPECT_EQ(set.size(), 4u);
+}
+
+TEST(OutputDevices, ChoiceTakesTheStoredDeviceElseTheDefaultElseNothing)
+{
+    const std::vector<AudioOutputDevice> devices = { device("ALSA", "hw:0"), device("JACK", "system") };
+    const auto jack = devices[1].id;
+    EXPECT_EQ(AudioOutputDevice::choose(devices, "ALSA:hw:0", jack), devices[0]);
+    EXPECT_EQ(AudioOutputDevice::choose(devices, std::nullopt, jack), devices[1]);
+    EXPECT_EQ(AudioOutputDevice::choose(devices, "ALSA:unplugged", jack), devices[1]) << "falls back to the default";
+    EXPECT_EQ(AudioOutputDevice::choose(devices, std::string(), jack), devices[1]);
+    EXPECT_EQ(AudioOutputDevice::choose(devices, "ALSA:unplugged", std::nullopt), std::nullopt);
+    EXPECT_EQ(AudioOutputDevice::choose(devices, std::nullopt, 12345u), std::nullopt) << "default not listed";
+    EXPECT_EQ(AudioOutputDevice::choose(devices, std::nullopt, 0u), std::nullopt);
+    EXPECT_EQ(AudioOutputDevice::choose({}, "JACK:system", jack), std::nullopt);
+}
+
+// Applies the settings and returns what was printed.
+std::string apply(AudioEngine& engine, std::uint32_t frames, const std::optional<std::string>& uid)
+{
+    ::testing::internal::CaptureStdout();
+    engine.applyAudioSettings(frames, uid);
+    return ::testing::internal::GetCapturedStdout();
+}
+
+TEST(OutputDevices, ChoosingFallingBackAndBufferSizesOnAJackServer)
+{
+    std::string why;
+    if (! jackServerReachable(why))
+    {
+        std::cout << "Skipping the JACK output device test: " << why << std::endl;
+        GTEST_SKIP() << why;
+    }
+
+    // The engine starts rendering offline, as a test engine does; the settings move it to the device.
+    VirtualScheduler scheduler;
+    auto engine = AudioEngine::create(scheduler, offlineOptions(128));
+    scheduler.runDue();
+    ASSERT_TRUE(engine->engine().isRunning());
+
+    const auto devices = engine->availableOutputDevices();
+    const auto fallback = engine->defaultOutputDevice();
+    ASSERT_TRUE(fallback.has_value());
+    EXPECT_EQ(fallback->uid.rfind("JACK:", 0), 0u) << "a running JACK server is the default";
+    EXPECT_NE(std::find(devices.begin(), devices.end(), *fallback), devices.end());
+
+    // The stored device, at the server's own buffer size: no failure line, running on JACK afterwards.
+    EXPECT_EQ(apply(*engine, 128, fallback->uid), "");
+    EXPECT_TRUE(engine->engine().isRunning());
+    ASSERT_NE(engine->engine().currentDevice(), nullptr);
+    EXPECT_EQ(engine->engine().currentDevice()->getTypeName(), "JACK");
+    EXPECT_EQ(engine->engine().currentDevice()->getCurrentBufferSizeSamples(), 128);
+    EXPECT_EQ(engine->lastEngineStartError(), std::nullopt);
+
+    // A device that is gone falls back to the default; the same settings twice restart twice without harm.
+    EXPECT_EQ(apply(*engine, 128, std::string("ALSA:unplugged")), "");
+    EXPECT_EQ(apply(*engine, 128, std::nullopt), "");
+    EXPECT_TRUE(engine->engine().isRunning());
+    EXPECT_EQ(engine->engine().currentDevice()->getTypeName(), "JACK");
+
+    // A JACK server keeps its own buffer size: the failure line, and the engine runs again all the same.
+    EXPECT_EQ(apply(*engine, 256, fallback->uid),
+              "Failed to set audio I/O buffer frame size: the device runs at 128 frames\n");
+    EXPECT_TRUE(engine->engine().isRunning());
+    EXPECT_EQ(engine->engine().currentDevice()->getCurrentBufferSizeSamples(), 128);
+
+    // A stopped engine gets its device but stays stopped.
+    engine->engine().stop();
+    EXPECT_EQ(apply(*engine, 128, fallback->uid), "");
+    EXPECT_FALSE(engine->engine().isRunning());
+    ASSERT_FALSE(engine->engine().start().has_value());
+
+    // And it renders: blocks come from the JACK callback.
+    const auto before = engine->engine().renderedBlocks();
+    for (int i = 0; i < 1000 && engine->engine().renderedBlocks() < before + 10; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    EXPECT_GE(engine->engine().renderedBlocks(), before + 10);
+}
+
+} // namespace
+} // namespace tavo::testing

@@ -1,0 +1,243 @@
+#include "engine/PlaybackTestSupport.h"
+
+#include <cmath>
+
+namespace tavo::testing {
+namespace {
+
+// Every run here plays frames 12,000 to 13,000 of a ramp file: a 1,000-frame range, which no block size of 64
+// divides, so pass ends fall inside blocks.
+constexpr int rangeStart = 12000;
+constexpr int rangeFrames = 1000;
+constexpr double startSeconds = rangeStart / 48000.0;
+constexpr double endSeconds = (rangeStart + rangeFrames) / 48000.0;
+
+struct Source
+{
+    const char* file;
+    bool streamed;
+};
+constexpr Source sources[] = { { "ramp.wav", false }, { "ramp.wav", true }, { "ramp.flac", false },
+                               { "ramp.flac", true } };
+
+class PlaybackRun : public PlaybackFixture
+{
+protected:
+    std::shared_ptr<AudioChannel> rampStrip(const Source& source, bool loop, const std::string& mode = "toggle")
+    {
+        const auto file = write(source.file, rampChannels(48000, 2));
+        engine->playbackPreloadLimitBytes = source.streamed ? 0 : std::uint64_t { 1 } << 30;
+        auto strip = playbackStrip(file, loop, startSeconds, endSeconds, mode);
+        EXPECT_EQ(strip->playbackBuffer.get() == nullptr, source.streamed);
+        EXPECT_EQ(strip->playbackFrameCount.get(), static_cast<std::uint32_t>(rangeFrames));
+        return strip;
+    }
+
+    static float looped(int frame) { return ramp(rangeStart + frame % rangeFrames); }
+
+    static void expectAtRest(const AudioChannel& strip)
+    {
+        EXPECT_FALSE(strip.playbackIsPlaying.get());
+        EXPECT_FALSE(strip.playbackStopRequested.get());
+        EXPECT_EQ(strip.playbackRunToken.get(), std::nullopt);
+        EXPECT_EQ(strip.playbackMeterStartedAt.get(), std::nullopt);
+    }
+};
+
+TEST_F(PlaybackRun, ARunPlaysTheRangeFromItsStartStopsAtItsEndAndStartsAgainFromTheStart)
+{
+    std::vector<float> first;
+    for (const auto& source : sources)
+    {
+        SCOPED_TRACE(std::string(source.file) + (source.streamed ? " streamed" : " preloaded"));
+        auto strip = rampStrip(source, false);
+        for (int run = 0; run < 2; ++run)
+        {
+            note(strip);
+            EXPECT_TRUE(strip->playbackIsPlaying.get());
+            const auto out = renderFrames(1600);
+            EXPECT_EQ(firstMismatch(out.first, [](int i) { return ramp(rangeStart + i); }, 0, rangeFrames), -1);
+            EXPECT_EQ(firstMismatch(out.second, [](int i) { return -ramp(rangeStart + i); }, 0, rangeFrames), -1);
+            EXPECT_EQ(firstMismatch(out.first, [](int) { return 0.0f; }, rangeFrames), -1);
+            expectAtRest(*strip); // the run ended by itself
+            if (first.empty())
+                first = out.first;
+            EXPECT_EQ(out.first, first) << "every source and every run gives the same samples";
+        }
+        engine->removeChannel(strip->id);
+    }
+}
+
+TEST_F(PlaybackRun, LoopsRepeatTheRangeWithoutAGapOrADoubledSampleAndStopAsTheirModeSays)
+{
+    for (const auto& source : sources)
+        for (const std::string mode : { "toggle", "rangeEnd" })
+        {
+            SCOPED_TRACE(std::string(source.file) + (source.streamed ? " streamed " : " preloaded ") + mode);
+            auto strip = rampStrip(source, true, mode);
+            note(strip);
+            const auto passes = renderFrames(3520); // three passes and a half
+            EXPECT_EQ(firstMismatch(passes.first, looped), -1);
+
+            note(strip);
+            if (mode == "toggle")
+            {
+                expectAtRest(*strip);
+                const auto after = renderFrames(640);
+                EXPECT_EQ(firstMismatch(after.first, [](int) { return 0.0f; }), -1) << "stops at once";
+            }
+            else
+            {
+                EXPECT_TRUE(strip->playbackIsPlaying.get());
+                EXPECT_TRUE(strip->playbackStopRequested.get());
+                const auto rest = renderFrames(256);
+                note(strip); // a further note while armed changes nothing
+                EXPECT_TRUE(strip->playbackStopRequested.get());
+                auto after = renderFrames(768);
+                after.first.insert(after.first.begin(), rest.first.begin(), rest.first.end());
+                // The pass that was playing ends at the range end (frame 4,000 of the run), then silence.
+                EXPECT_EQ(firstMismatch(after.first, [](int i) { return looped(3520 + i); }, 0, 480), -1);
+                EXPECT_EQ(firstMismatch(after.first, [](int) { return 0.0f; }, 480), -1);
+                expectAtRest(*strip);
+            }
+            note(strip); // starts again from the range start
+            EXPECT_EQ(firstMismatch(renderFrames(1280).first, looped), -1);
+            engine->removeChannel(strip->id);
+        }
+}
+
+TEST_F(PlaybackRun, AnyStopModeTextOtherThanRangeEndStopsALoopAtOnceAndIsKeptAsWritten)
+{
+    for (const auto& source : { sources[0], sources[1] })
+        for (const std::string mode : { "RangeEnd", "range_end", "", "toggle " })
+        {
+            SCOPED_TRACE(mode + (source.streamed ? " streamed" : " preloaded"));
+            auto strip = rampStrip(source, true, mode);
+            EXPECT_EQ(strip->playbackStopMode.get(), mode);
+            EXPECT_FALSE(AudioEngine::playbackStopsAtRangeEnd(true, mode));
+            note(strip);
+            EXPECT_EQ(firstMismatch(renderFrames(2560).first, looped), -1);
+            note(strip);
+            expectAtRest(*strip);
+            EXPECT_EQ(firstMismatch(renderFrames(640).first, [](int) { return 0.0f; }), -1);
+            engine->removeChannel(strip->id);
+        }
+    EXPECT_TRUE(AudioEngine::playbackStopsAtRangeEnd(true, "rangeEnd"));
+    EXPECT_FALSE(AudioEngine::playbackStopsAtRangeEnd(false, "rangeEnd"));
+}
+
+TEST_F(PlaybackRun, APlayerStoppedFromElsewhereEndsItsRun)
+{
+    struct Case
+    {
+        Source source;
+        bool loop;
+        const char* mode;
+    };
+    for (const auto& c : { Case { sources[0], false, "toggle" }, Case { sources[0], true, "toggle" },
+                           Case { sources[0], true, "rangeEnd" }, Case { sources[1], true, "toggle" } })
+    {
+        SCOPED_TRACE(std::string(c.mode) + (c.loop ? " loop" : "") + (c.source.streamed ? " streamed" : ""));
+        auto strip = rampStrip(c.source, c.loop, c.mode);
+        note(strip);
+        renderFrames(640);
+        playerOf(*strip)->stop(); // as a panic does
+        renderFrames(128);
+        expectAtRest(*strip);
+        note(strip);
+        EXPECT_EQ(firstMismatch(renderFrames(640).first, looped), -1) << "the next note starts again";
+        engine->removeChannel(strip->id);
+    }
+}
+
+TEST_F(PlaybackRun, ASecondNoteBeforeTheRunBeganLeavesItSilent)
+{
+    auto strip = rampStrip(sources[0], false);
+    engine->triggerPlayback(strip, strip->instrumentNode.get());
+    engine->triggerPlayback(strip, strip->instrumentNode.get());
+    expectAtRest(*strip);
+    settle();
+    expectAtRest(*strip);
+    EXPECT_EQ(firstMismatch(renderFrames(640).first, [](int) { return 0.0f; }), -1);
+}
+
+TEST_F(PlaybackRun, LateCompletionsOfAnEarlierRunChangeNothing)
+{
+    auto strip = rampStrip(sources[0], false);
+    note(strip);
+    renderFrames(256);
+    const auto firstToken = strip->playbackRunToken.get();
+    ASSERT_TRUE(firstToken);
+
+    // Stop and start again before the queue ran: the stop drops the first run's pass, whose completion arrives
+    // after the second run has begun.
+    engine->triggerPlayback(strip, strip->instrumentNode.get());
+    engine->triggerPlayback(strip, strip->instrumentNode.get());
+    const auto secondToken = strip->playbackRunToken.get();
+    ASSERT_TRUE(secondToken);
+    EXPECT_NE(secondToken, firstToken);
+    settle();
+    engine->finishPlaybackRun(*strip, *firstToken);
+    EXPECT_TRUE(strip->playbackIsPlaying.get());
+    EXPECT_EQ(strip->playbackRunToken.get(), secondToken);
+    const auto out = renderFrames(1280);
+    EXPECT_EQ(firstMismatch(out.first, [](int i) { return ramp(rangeStart + i); }, 0, rangeFrames), -1);
+    expectAtRest(*strip);
+
+    // A strip that is no longer in the engine's strips takes no completion.
+    auto removed = AudioChannel::create("Gone", engine);
+    const Uuid token;
+    removed->playbackRunToken = token;
+    removed->playbackIsPlaying = true;
+    engine->finishPlaybackRun(*removed, token);
+    EXPECT_TRUE(removed->playbackIsPlaying.get());
+}
+
+TEST_F(PlaybackRun, GraphChangesDuringARunNeitherSkipNorRepeatFrames)
+{
+    auto strip = rampStrip(sources[1], false);
+    note(strip);
+    auto out = renderFrames(320);
+    engine->addChannel("Another"); // attaching renders a priming block
+    auto more = renderFrames(320);
+    out.first.insert(out.first.end(), more.first.begin(), more.first.end());
+    EXPECT_EQ(firstMismatch(out.first, [](int i) { return ramp(rangeStart + i); }), -1);
+}
+
+TEST_F(PlaybackRun, AFileAtAnotherRateThanTheGraphPlaysAtItsPitchAndLength)
+{
+    constexpr double fileRate = 44100.0;
+    constexpr double frequency = 441.0;
+    std::vector<float> tone(44100);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * frequency *
+                                                      static_cast<double>(i) / fileRate));
+    for (const bool streamed : { false, true })
+    {
+        SCOPED_TRACE(streamed ? "streamed" : "preloaded");
+        engine->playbackPreloadLimitBytes = streamed ? 0 : std::uint64_t { 1 } << 30;
+        auto strip = playbackStrip(write("tone.wav", { tone }, fileRate));
+        note(strip);
+        const auto out = renderFrames(52000);
+        int last = -1;
+        int crossings = 0;
+        int sign = 0; // of the last sample clearly off zero
+        for (std::size_t i = 0; i < out.first.size(); ++i)
+        {
+            const float sample = out.first[i];
+            if (std::abs(sample) < 1e-3f)
+                continue;
+            last = static_cast<int>(i);
+            const int now = sample < 0 ? -1 : 1;
+            if (sign != 0 && now != sign)
+                ++crossings;
+            sign = now;
+        }
+        EXPECT_NEAR(last, 48000, 8) << "one second at 48 kHz";
+        EXPECT_NEAR(crossings, 2 * frequency - 1, 2) << "441 Hz";
+        engine->removeChannel(strip->id);
+    }
+}
+
+} // namespace
+} // namespace tavo::testing
