@@ -153,7 +153,14 @@ public:
     // Subscribes the MIDI input to every source, stores and reports the port name.
     void connectAllMIDISources();
     // Routes what the MIDI input thread has queued, and runs a requested connection pass. Posted by that thread.
+    // Delivers only while every instrument's queue has room for what one message may send, and tries again
+    // shortly for the rest, so a backlog after a stall is not dropped at the instruments. An instrument whose
+    // queue stays full (its device stopped calling back) holds the rest back for at most maxMidiDrainPause.
     void drainMidiInput();
+    static constexpr double midiDrainRetryDelay = 0.002;
+    static constexpr double maxMidiDrainPause = 0.25;
+    // The MIDI input layer: never none after setupMIDI, with or without a sequencer client.
+    MidiInputPort* midiInputLayer() const { return midiInput.get(); }
     // Sends one message at once to the strip's MIDI instrument. False when it has none or its queue is full.
     bool sendMidiToInstrument(AudioChannel& channel, MidiBytes message);
     // Whether the node is a hosted plug-in that takes MIDI.
@@ -326,7 +333,10 @@ private:
     std::vector<MidiRouting::Strip> midiStrips(std::vector<std::shared_ptr<AudioChannel>>& holders) const;
     void deliverMidi(const std::vector<MidiRouting::Delivery>& deliveries,
                      const std::vector<std::shared_ptr<AudioChannel>>& holders);
+    bool instrumentsCanTakeMidi();
     MidiRouting midiRouting;
+    MainScheduler::Handle midiDrainRetry;
+    std::optional<double> midiDrainPausedSince;
     std::unique_ptr<MidiInputPort> midiInput;
     // --- end MIDI ---
 };

@@ -8,11 +8,16 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace tavo {
 
 namespace {
+
+// Room for the most one routed message can send to one instrument: a note-off releases every key its
+// note-ons sounded on that strip.
+constexpr int midiRoomPerMessage = 129;
 
 void printMidiLine(const std::string& line)
 {
@@ -30,19 +35,19 @@ PlayerNode* playerOf(const AudioChannel& channel)
 void AudioEngine::setupMIDI()
 {
     // The input thread wakes the main thread through the message loop; the engine may be gone by then.
-    auto input = std::make_unique<MidiInputPort>([weak = weak_from_this()] {
+    midiInput = std::make_unique<MidiInputPort>([weak = weak_from_this()] {
         juce::MessageManager::callAsync([weak] {
             if (auto self = weak.lock())
                 self->drainMidiInput();
         });
     });
 
-    if (const int status = input->openClient("TAVOMIDIClient"); status != 0)
+    // Without a client the layer stays, idle: no thread, no source, nothing queued.
+    if (const int status = midiInput->openClient("TAVOMIDIClient"); status != 0)
     {
         printMidiLine("Error creating MIDI client: " + std::to_string(status));
         return;
     }
-    midiInput = std::move(input);
     midiClient = midiInput->clientReference();
 
     if (const int status = midiInput->createInputPort("TAVOMIDIInputPort"); status != 0)
@@ -58,25 +63,44 @@ void AudioEngine::setupMIDI()
 
 void AudioEngine::connectAllMIDISources()
 {
-    std::string name = "Disconnected";
-    if (midiInput)
-        for (const auto& sourceName : midiInput->connectAllSources())
-            if (sourceName)
-                name = *sourceName;
+    const auto name = MidiSourceFilter::portName(midiInput ? midiInput->connectAllSources()
+                                                           : std::vector<MidiPortInfo> {});
     currentMidiPortName = name;
     if (onMidiPortNameChanged)
         onMidiPortNameChanged(name);
     printMidiLine("Connected MIDI port: " + name);
 }
 
+bool AudioEngine::instrumentsCanTakeMidi()
+{
+    if (! graph.isRunning())
+        return true; // nothing reaches an instrument while stopped
+    const bool roomEverywhere = std::all_of(channelList.begin(), channelList.end(), [](const auto& channel) {
+        const auto* hosted = hostedPlugin(channel->instrumentNode.get().get());
+        return hosted == nullptr || ! hosted->acceptsMidi() || hosted->midiQueueRoom() >= midiRoomPerMessage;
+    });
+    if (roomEverywhere)
+    {
+        midiDrainPausedSince.reset();
+        return true;
+    }
+    const double now = scheduler.uptimeSeconds();
+    if (! midiDrainPausedSince)
+        midiDrainPausedSince = now;
+    return now - *midiDrainPausedSince > maxMidiDrainPause;
+}
+
 void AudioEngine::drainMidiInput()
 {
     if (! midiInput)
         return;
+    midiDrainRetry.cancel();
+    bool finished = true;
     try
     {
-        midiInput->queue().drain([this](MidiBytes message) { routeMIDI(message.status, message.data1, message.data2); },
-                                 [this] { connectAllMIDISources(); });
+        finished = midiInput->queue().drain(
+            [this](MidiBytes message) { routeMIDI(message.status, message.data1, message.data2); },
+            [this] { connectAllMIDISources(); }, [this] { return instrumentsCanTakeMidi(); });
     }
     catch (const std::exception& error)
     {
@@ -86,6 +110,8 @@ void AudioEngine::drainMidiInput()
     {
         printMidiLine("MIDI input handling failed");
     }
+    if (! finished)
+        midiDrainRetry = scheduler.after(MainScheduler::Duration { midiDrainRetryDelay }, [this] { drainMidiInput(); });
 }
 
 bool AudioEngine::isMidiInstrumentNode(const EngineNode* node)

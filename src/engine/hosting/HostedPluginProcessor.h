@@ -35,6 +35,8 @@ public:
     void discardQueuedMidi();
 
     int queuedMidiEvents() const { return fifo.getNumReady(); }
+    // How many more messages the queue takes now.
+    int midiQueueRoom() const { return fifo.getFreeSpace(); }
 
     const juce::String getName() const override { return instance->getName(); }
     void prepareToPlay(double sampleRate, int blockSize) override;

@@ -1,5 +1,7 @@
 #include "engine/midi/MidiInputPort.h"
 
+#include "engine/midi/MidiEventDecoder.h"
+
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -12,15 +14,11 @@ namespace tavo {
 namespace {
 
 constexpr int pollTimeoutMs = 50;
+constexpr int portListRounds = 1000 / pollTimeoutMs; // without a port: list the ports every second
 
-std::uint8_t seven(int value)
+MidiSourceAddress sourceOf(const snd_seq_event& event)
 {
-    return static_cast<std::uint8_t>(std::clamp(value, 0, 127));
-}
-
-std::uint8_t channelStatus(std::uint8_t kind, unsigned channel)
-{
-    return static_cast<std::uint8_t>(kind | (channel & 0x0F));
+    return { event.source.client, event.source.port };
 }
 
 } // namespace
@@ -48,6 +46,9 @@ int MidiInputPort::openClient(const std::string& clientName)
         return status;
     seq = opened;
     snd_seq_set_client_name(seq, clientName.c_str());
+    // The kernel's default buffer (200 events) overruns in a burst of controllers while the thread is
+    // descheduled; the result is not examined: a smaller buffer still works.
+    snd_seq_set_client_pool_input(seq, inputPoolEvents);
     clientId = snd_seq_client_id(seq);
     return 0;
 }
@@ -89,11 +90,11 @@ void MidiInputPort::stop()
         thread.join();
 }
 
-std::vector<std::optional<std::string>> MidiInputPort::connectAllSources()
+std::vector<MidiPortInfo> MidiInputPort::listPorts() const
 {
-    std::vector<std::optional<std::string>> names;
+    std::vector<MidiPortInfo> ports;
     if (seq == nullptr)
-        return names;
+        return ports;
 
     snd_seq_client_info_t* client = nullptr;
     snd_seq_port_info_t* port = nullptr;
@@ -102,27 +103,33 @@ std::vector<std::optional<std::string>> MidiInputPort::connectAllSources()
     snd_seq_client_info_set_client(client, -1);
     while (snd_seq_query_next_client(seq, client) >= 0)
     {
-        const int source = snd_seq_client_info_get_client(client);
-        if (source == SND_SEQ_CLIENT_SYSTEM || source == clientId)
-            continue;
-        snd_seq_port_info_set_client(port, source);
+        const int clientNumber = snd_seq_client_info_get_client(client);
+        snd_seq_port_info_set_client(port, clientNumber);
         snd_seq_port_info_set_port(port, -1);
         while (snd_seq_query_next_port(seq, port) >= 0)
         {
-            const unsigned caps = snd_seq_port_info_get_capability(port);
-            const unsigned readable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
-            if ((caps & readable) != readable || (caps & SND_SEQ_PORT_CAP_NO_EXPORT) != 0)
-                continue;
-            if (portId >= 0)
-                snd_seq_connect_from(seq, portId, source, snd_seq_port_info_get_port(port)); // EBUSY: already
             const char* name = snd_seq_port_info_get_name(port);
-            if (name != nullptr && *name != '\0')
-                names.emplace_back(std::string(name));
-            else
-                names.emplace_back(std::nullopt);
+            ports.push_back({ clientNumber, snd_seq_port_info_get_port(port), snd_seq_port_info_get_capability(port),
+                              snd_seq_port_info_get_type(port), name != nullptr ? name : "" });
         }
     }
-    return names;
+    return ports;
+}
+
+std::vector<MidiPortInfo> MidiInputPort::connectAllSources()
+{
+    auto sources = MidiSourceFilter::sources(listPorts(), clientId);
+    if (portId >= 0)
+        for (const auto& source : sources)
+            snd_seq_connect_from(seq, portId, source.client, source.port); // EBUSY: already subscribed
+    return sources;
+}
+
+MidiInputPort::PollOutcome MidiInputPort::pollOutcome(unsigned short revents)
+{
+    if ((revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+        return PollOutcome::failed;
+    return (revents & POLLIN) != 0 ? PollOutcome::read : PollOutcome::idle;
 }
 
 void MidiInputPort::run()
@@ -131,93 +138,99 @@ void MidiInputPort::run()
     std::vector<pollfd> descriptors(static_cast<std::size_t>(std::max(count, 0)));
     snd_seq_poll_descriptors(seq, descriptors.data(), static_cast<unsigned>(descriptors.size()), POLLIN);
 
-    while (! stopping.load())
+    std::vector<MidiPortInfo> knownPorts;
+    if (portId < 0)
+        knownPorts = listPorts();
+    for (int round = 1; ! stopping.load(); ++round)
     {
-        if (poll(descriptors.data(), descriptors.size(), pollTimeoutMs) <= 0)
+        if (portId < 0 && round % portListRounds == 0)
+            watchPortList(knownPorts);
+
+        const int ready = poll(descriptors.data(), descriptors.size(), pollTimeoutMs);
+        if (ready == 0 || (ready < 0 && errno == EINTR))
             continue;
-        for (;;)
+        unsigned short revents = 0;
+        if (ready > 0)
+            snd_seq_poll_descriptors_revents(seq, descriptors.data(), static_cast<unsigned>(descriptors.size()),
+                                             &revents);
+        const auto outcome = ready < 0 ? PollOutcome::failed : pollOutcome(revents);
+        if (outcome == PollOutcome::failed)
         {
-            snd_seq_event_t* event = nullptr;
-            const int status = snd_seq_event_input(seq, &event);
-            if (status == -ENOSPC)
-            {
-                // The kernel's input pool overflowed and dropped events: nothing to hand on, keep reading.
-                continue;
-            }
-            if (status < 0 || event == nullptr)
-                break;
-            handle(*event);
+            wakeMain(input.noteInputFailure());
+            return;
         }
+        if (outcome == PollOutcome::read)
+            readEvents();
     }
+}
+
+void MidiInputPort::readEvents()
+{
+    for (;;)
+    {
+        snd_seq_event_t* event = nullptr;
+        const int status = snd_seq_event_input(seq, &event);
+        if (status == -ENOSPC)
+        {
+            handleOverrun();
+            continue;
+        }
+        if (status < 0 || event == nullptr)
+            return;
+        handle(*event);
+    }
+}
+
+void MidiInputPort::watchPortList(std::vector<MidiPortInfo>& known)
+{
+    auto ports = listPorts();
+    if (ports == known)
+        return;
+    known = std::move(ports);
+    wakeMain(input.requestReconnect());
+}
+
+void MidiInputPort::wakeMain(bool needed) const
+{
+    if (needed && wake)
+        wake();
 }
 
 void MidiInputPort::handle(const snd_seq_event& event)
 {
     bool wakeNeeded = false;
-    if (isSourceListChange(event))
-        wakeNeeded = input.requestReconnect();
-    else if (const auto bytes = bytesFromEvent(event))
-        wakeNeeded = input.push(*bytes);
-    if (wakeNeeded && wake)
-        wake();
+    if (MidiEventDecoder::isSourceListChange(event))
+    {
+        releaseExitedSource(event, wakeNeeded);
+        wakeNeeded = input.requestReconnect() || wakeNeeded;
+    }
+    else
+    {
+        for (const auto message : MidiEventDecoder::decode(event))
+        {
+            holds.observe(sourceOf(event), message);
+            wakeNeeded = input.push(message) || wakeNeeded;
+        }
+    }
+    wakeMain(wakeNeeded);
 }
 
-bool MidiInputPort::isSourceListChange(const snd_seq_event& event)
+void MidiInputPort::releaseExitedSource(const snd_seq_event& event, bool& wakeNeeded)
 {
-    if (event.source.client != SND_SEQ_CLIENT_SYSTEM)
-        return false;
-    switch (event.type)
-    {
-    case SND_SEQ_EVENT_CLIENT_START:
-    case SND_SEQ_EVENT_CLIENT_EXIT:
-    case SND_SEQ_EVENT_CLIENT_CHANGE:
-    case SND_SEQ_EVENT_PORT_START:
-    case SND_SEQ_EVENT_PORT_EXIT:
-    case SND_SEQ_EVENT_PORT_CHANGE:
-        return true;
-    default:
-        return false;
-    }
+    const auto push = [&](MidiBytes message) { wakeNeeded = input.push(message) || wakeNeeded; };
+    const auto& gone = event.data.addr;
+    if (event.type == SND_SEQ_EVENT_PORT_EXIT)
+        holds.releaseSource({ gone.client, gone.port }, push);
+    else if (event.type == SND_SEQ_EVENT_CLIENT_EXIT)
+        holds.releaseClient(gone.client, push);
 }
 
-std::optional<MidiBytes> MidiInputPort::bytesFromEvent(const snd_seq_event& event)
+void MidiInputPort::handleOverrun()
 {
-    const auto& note = event.data.note;
-    const auto& control = event.data.control;
-    switch (event.type)
-    {
-    case SND_SEQ_EVENT_NOTEON:
-        return MidiBytes { channelStatus(0x90, note.channel), seven(note.note), seven(note.velocity) };
-    case SND_SEQ_EVENT_NOTEOFF:
-        return MidiBytes { channelStatus(0x80, note.channel), seven(note.note), seven(note.velocity) };
-    case SND_SEQ_EVENT_KEYPRESS:
-        return MidiBytes { channelStatus(0xA0, note.channel), seven(note.note), seven(note.velocity) };
-    case SND_SEQ_EVENT_CONTROLLER:
-        return MidiBytes { channelStatus(0xB0, control.channel), seven(static_cast<int>(control.param)),
-                           seven(control.value) };
-    case SND_SEQ_EVENT_PGMCHANGE:
-        return MidiBytes { channelStatus(0xC0, control.channel), seven(control.value), 0 };
-    case SND_SEQ_EVENT_CHANPRESS:
-        return MidiBytes { channelStatus(0xD0, control.channel), seven(control.value), 0 };
-    case SND_SEQ_EVENT_PITCHBEND:
-    {
-        const int value = std::clamp(control.value + 8192, 0, 16383);
-        return MidiBytes { channelStatus(0xE0, control.channel), static_cast<std::uint8_t>(value & 0x7F),
-                           static_cast<std::uint8_t>(value >> 7) };
-    }
-    case SND_SEQ_EVENT_SONGPOS:
-    {
-        const int value = std::clamp(control.value, 0, 16383);
-        return MidiBytes { 0xF2, static_cast<std::uint8_t>(value & 0x7F), static_cast<std::uint8_t>(value >> 7) };
-    }
-    case SND_SEQ_EVENT_QFRAME:
-        return MidiBytes { 0xF1, seven(control.value), 0 };
-    case SND_SEQ_EVENT_SONGSEL:
-        return MidiBytes { 0xF3, seven(control.value), 0 };
-    default:
-        // SysEx, one-byte real-time and common messages, and the sequencer's own events never reach routing.
-        return std::nullopt;
-    }
+    // The kernel emptied the buffer: whatever the sources released meanwhile is gone, so release it all.
+    bool wakeNeeded = input.noteOverrun();
+    holds.releaseAll([&](MidiBytes message) { wakeNeeded = input.push(message) || wakeNeeded; });
+    wakeMain(wakeNeeded);
 }
 
 } // namespace tavo

@@ -2,11 +2,12 @@
 
 #include "engine/midi/MidiBytes.h"
 #include "engine/midi/MidiInputQueue.h"
+#include "engine/midi/MidiSourceFilter.h"
+#include "engine/midi/MidiSourceHolds.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,18 +18,28 @@ struct _snd_seq;
 namespace tavo {
 
 // Tavo's MIDI input over the ALSA sequencer: one sequencer client with one input port, subscribed to every
-// readable source of the system (but the system's own ports and ours), and to the system's announce port, which
-// tells when clients and ports come and go.
+// MIDI source of the system (MidiSourceFilter), and to the system's announce port, which tells when clients
+// and ports come and go.
 //
 // An input thread of its own polls the sequencer (with a short timeout, so stopping is prompt), turns each
-// event into status, data 1 and data 2, and hands it to the main thread through a MidiInputQueue; an announce
-// asks the main thread for a new connection pass. The thread copies bytes and nothing else: it reads and writes
-// no engine state. The wake function it is given is called on that thread, at most once per drain.
+// event into status, data 1 and data 2 (MidiEventDecoder) and hands it to the main thread through a
+// MidiInputQueue; an announce asks the main thread for a new connection pass. The thread reads and writes no
+// engine state. The wake function it is given is called on that thread, at most once per drain.
 //
-// Thread: main for everything but the input thread's own work.
+// The thread also keeps what each source holds down (MidiSourceHolds). When a source's port or client exits,
+// or the system's input buffer overruns and drops events, it sends the note-offs and sustain-offs the source
+// will never send, down the same road.
+//
+// Without an input port (its creation failed) no announce can arrive: the thread then lists the system's ports
+// every second and asks for a connection pass when the list changes, so the header's name still follows.
+//
+// Thread: main for everything but the input thread's own work and the functions marked "input thread".
 class MidiInputPort
 {
 public:
+    // The client's input buffer in the kernel, in events (the kernel's largest).
+    static constexpr int inputPoolEvents = 2000;
+
     explicit MidiInputPort(std::function<void()> wakeMain);
     ~MidiInputPort();
 
@@ -43,10 +54,12 @@ public:
     void start();
     void stop();
 
-    // Subscribes the input port to every readable source; results are not examined (a source already
-    // subscribed stays so). Returns each source's name in the system's order (none when it has no name). With no
-    // port, subscribes nothing but still lists the sources.
-    std::vector<std::optional<std::string>> connectAllSources();
+    // Subscribes the input port to every source (MidiSourceFilter); results are not examined (a source already
+    // subscribed stays so). Returns the sources in the system's order. With no port, subscribes nothing but
+    // still lists the sources.
+    std::vector<MidiPortInfo> connectAllSources();
+    // Every port of every client, in the system's order; none without a client. Any thread.
+    std::vector<MidiPortInfo> listPorts() const;
 
     // The client id and (client << 8 | port) address; 0 when not created.
     std::uint32_t clientReference() const { return clientId > 0 ? static_cast<std::uint32_t>(clientId) : 0; }
@@ -54,18 +67,32 @@ public:
 
     MidiInputQueue& queue() { return input; }
 
-    // One sequencer event as the three bytes routing takes, or none for events that are not a short channel or
-    // system-common message (SysEx, real-time, sequencer bookkeeping). Pure.
-    static std::optional<MidiBytes> bytesFromEvent(const snd_seq_event& event);
-    // Whether the event is an announce that the system's clients or ports changed.
-    static bool isSourceListChange(const snd_seq_event& event);
+    // Input thread (or a test standing in for it while the thread is stopped): one event read from the
+    // sequencer, and an input overrun (the kernel emptied the client's input buffer).
+    void handle(const snd_seq_event& event);
+    void handleOverrun();
+    const MidiSourceHolds& sourceHolds() const { return holds; }
+
+    // What the input thread does after poll() reported these events on the sequencer's descriptors.
+    enum class PollOutcome
+    {
+        idle,
+        read,
+        failed, // the descriptor is broken: reading again would only spin
+    };
+    static PollOutcome pollOutcome(unsigned short revents);
 
 private:
     void run();
-    void handle(const snd_seq_event& event);
+    // Reads every event the sequencer holds.
+    void readEvents();
+    void releaseExitedSource(const snd_seq_event& event, bool& wakeNeeded);
+    void watchPortList(std::vector<MidiPortInfo>& known);
+    void wakeMain(bool needed) const;
 
     std::function<void()> wake;
     MidiInputQueue input;
+    MidiSourceHolds holds; // input thread
     _snd_seq* seq = nullptr;
     int clientId = -1;
     int portId = -1;

@@ -1,4 +1,6 @@
 #include "engine/PluginHostingTestSupport.h"
+#include "engine/midi/MidiInputPort.h"
+#include "engine/midi/MidiTestEvents.h"
 
 #include <random>
 #include <string>
@@ -28,8 +30,31 @@ protected:
         return buffer.getMagnitude(0, blockSize);
     }
 
+    // The engine's MIDI input layer, fed by the test as the input thread would feed it (the thread, if a
+    // sequencer is there at all, is stopped so the test is the only producer).
+    MidiInputPort& inputLayer()
+    {
+        auto* layer = engine->midiInputLayer();
+        EXPECT_NE(layer, nullptr);
+        layer->stop();
+        return *layer;
+    }
+
+    // The message thread at work: posted drains and retries run, and the audio thread renders a block.
+    void runMessageAndAudioThreads()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        scheduler.advance(AudioEngine::midiDrainRetryDelay);
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        engine->engine().renderOffline(buffer);
+    }
+
     static constexpr int blocksPerSecond = 48000 / blockSize;
 };
+
+using testing::controlEvent;
+using testing::exitAnnounce;
+using testing::noteEvent;
 
 TEST_F(MidiEngine, CallbacksComeFirstInOrderAndTheInstrumentGetsTheTransposedNote)
 {
@@ -180,6 +205,114 @@ TEST_F(MidiEngine, FloodThroughRouteMidiLeavesNoNoteStuckAndNoQueueGrowing)
     EXPECT_LE(most, HostedPluginProcessor::midiQueueCapacity);
     EXPECT_EQ(engine->midiRouter().heldNoteCount(), 0u);
     EXPECT_LT(peakAfter(2 * blocksPerSecond), 1e-4f) << "a note was left sounding";
+}
+
+// A keyboard unplugged, or a program quit, while keys and the pedal are held: the system removes its port and
+// client and sends no note-off. What that source held is released through the normal road; what another
+// source holds keeps sounding until it goes too.
+TEST_F(MidiEngine, NotesAndPedalHeldByASourceThatGoesAwayAreReleased)
+{
+    auto piano = pianoStrip();
+    auto& layer = inputLayer();
+    std::vector<MidiBytes> controls;
+    engine->onMidiPerformanceControlMessage = [&](std::uint8_t s, std::uint8_t d1, std::uint8_t d2) {
+        controls.push_back({ s, d1, d2 });
+    };
+
+    // The USB keyboard (24:0): pedal down, a chord, two of its keys let go under the pedal.
+    layer.handle(controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 64, 127));
+    for (const unsigned key : { 48, 52, 55 })
+        layer.handle(noteEvent(SND_SEQ_EVENT_NOTEON, 0, key, 100));
+    for (const unsigned key : { 52, 55 })
+        layer.handle(noteEvent(SND_SEQ_EVENT_NOTEOFF, 0, key, 0));
+    // A program (130:1) holds a key on MIDI channel 2.
+    layer.handle(noteEvent(SND_SEQ_EVENT_NOTEON, 1, 72, 100, 130, 1));
+    engine->drainMidiInput();
+    EXPECT_EQ(engine->midiRouter().heldNoteCount(), 2u);
+    EXPECT_GT(peakAfter(blocksPerSecond / 4), 0.01f);
+
+    ::testing::internal::CaptureStdout();
+    layer.handle(exitAnnounce(SND_SEQ_EVENT_PORT_EXIT, 24, 0));
+    layer.handle(exitAnnounce(SND_SEQ_EVENT_CLIENT_EXIT, 24));
+    engine->drainMidiInput();
+    EXPECT_EQ(engine->midiRouter().heldNoteCount(), 1u) << "the keyboard's key is released, the program's is not";
+    ASSERT_FALSE(controls.empty());
+    EXPECT_EQ(controls.back(), (MidiBytes { 0xB0, 64, 0 })) << "the keyboard's pedal is released";
+    EXPECT_GT(peakAfter(blocksPerSecond / 2), 0.01f) << "the program's key still sounds";
+
+    layer.handle(exitAnnounce(SND_SEQ_EVENT_CLIENT_EXIT, 130));
+    engine->drainMidiInput();
+    const auto output = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Connected MIDI port: "), std::string::npos) << "each exit runs a connection pass";
+    EXPECT_EQ(engine->midiRouter().heldNoteCount(), 0u);
+    EXPECT_EQ(layer.sourceHolds().sourceCount(), 0u);
+    EXPECT_LT(peakAfter(3 * blocksPerSecond / 2), 1e-4f) << "silence once the piano's release has passed";
+}
+
+// The system's input buffer overran: events were lost, note-offs among them. Everything any source held is
+// released, and one line says what happened.
+TEST_F(MidiEngine, AnInputOverrunReleasesWhatEverySourceHeld)
+{
+    auto piano = pianoStrip();
+    auto& layer = inputLayer();
+    layer.handle(controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 64, 127));
+    layer.handle(noteEvent(SND_SEQ_EVENT_NOTEON, 0, 60, 100));
+    layer.handle(noteEvent(SND_SEQ_EVENT_NOTEON, 0, 67, 100, 130, 0));
+    engine->drainMidiInput();
+    EXPECT_GT(peakAfter(blocksPerSecond / 4), 0.01f);
+
+    layer.handleOverrun(); // their note-offs and the pedal going up were in what the system dropped
+    ::testing::internal::CaptureStdout();
+    engine->drainMidiInput();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "MIDI input overrun: the system dropped incoming events, held notes released (1 overruns in all)\n");
+    EXPECT_EQ(engine->midiRouter().heldNoteCount(), 0u);
+    EXPECT_LT(peakAfter(3 * blocksPerSecond / 2), 1e-4f);
+}
+
+// The message thread stalls (a heavy instrument loading in a song change) while the player works the
+// modulation wheel, more than the input ring holds; then lets go of the pedal and the wheel. When the message
+// thread is back, the pedal and the wheel arrive at their final values, and the instrument gets them too: the
+// backlog is handed over no faster than the instrument takes it.
+TEST_F(MidiEngine, AfterAStallTheReleasedPedalAndCentredWheelReachTheInstrument)
+{
+    auto piano = pianoStrip();
+    auto& layer = inputLayer();
+    int pedal = -1;
+    int bend = -1;
+    engine->onMidiPerformanceControlMessage = [&](std::uint8_t s, std::uint8_t d1, std::uint8_t d2) {
+        if (s == 0xB0 && d1 == 64)
+            pedal = d2;
+        if (s == 0xE0)
+            bend = d1 | d2 << 7;
+    };
+
+    layer.handle(controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 64, 127));
+    for (const unsigned key : { 60, 64, 67 })
+        layer.handle(noteEvent(SND_SEQ_EVENT_NOTEON, 0, key, 100));
+    for (const unsigned key : { 60, 64, 67 })
+        layer.handle(noteEvent(SND_SEQ_EVENT_NOTEOFF, 0, key, 0));
+    layer.handle(controlEvent(SND_SEQ_EVENT_PITCHBEND, 0, 0, 4000));
+    engine->drainMidiInput();
+    EXPECT_GT(peakAfter(blocksPerSecond / 4), 0.01f);
+
+    for (int i = 0; i < 1500; ++i)
+        layer.handle(controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 1, i % 128));
+    layer.handle(controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 64, 0));
+    layer.handle(controlEvent(SND_SEQ_EVENT_PITCHBEND, 0, 0, 0));
+    EXPECT_EQ(layer.queue().queuedCount(), MidiInputQueue::capacity) << "the ring is full";
+    EXPECT_EQ(pedal, 127);
+
+    ::testing::internal::CaptureStdout();
+    for (int round = 0; round < 2000 && (layer.queue().queuedCount() > 0 || pedal != 0 || bend != 8192); ++round)
+        runMessageAndAudioThreads();
+    const auto output = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(pedal, 0);
+    EXPECT_EQ(bend, 8192);
+    EXPECT_NE(output.find("MIDI input queue full: dropped"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Instrument MIDI queue full"), std::string::npos) << output;
+    EXPECT_LT(peakAfter(3 * blocksPerSecond / 2), 1e-4f) << "the pedal went up at the instrument";
 }
 
 } // namespace

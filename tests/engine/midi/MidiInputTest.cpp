@@ -10,77 +10,11 @@
 #include <map>
 #include <thread>
 #include <random>
+#include <poll.h>
 #include <unistd.h>
 
 namespace tavo::testing {
 namespace {
-
-snd_seq_event_t event(snd_seq_event_type_t type)
-{
-    snd_seq_event_t e {};
-    e.type = type;
-    e.source.client = 20;
-    return e;
-}
-
-snd_seq_event_t noteEvent(snd_seq_event_type_t type, unsigned channel, unsigned note, unsigned velocity)
-{
-    auto e = event(type);
-    e.data.note.channel = static_cast<unsigned char>(channel);
-    e.data.note.note = static_cast<unsigned char>(note);
-    e.data.note.velocity = static_cast<unsigned char>(velocity);
-    return e;
-}
-
-snd_seq_event_t controlEvent(snd_seq_event_type_t type, unsigned channel, unsigned param, int value)
-{
-    auto e = event(type);
-    e.data.control.channel = static_cast<unsigned char>(channel);
-    e.data.control.param = param;
-    e.data.control.value = value;
-    return e;
-}
-
-TEST(MidiInput, SequencerEventsBecomeStatusAndTwoDataBytes)
-{
-    struct Case
-    {
-        const char* name;
-        snd_seq_event_t event;
-        std::optional<MidiBytes> bytes;
-    };
-    const std::vector<Case> cases = {
-        { "note-on", noteEvent(SND_SEQ_EVENT_NOTEON, 3, 60, 90), MidiBytes { 0x93, 60, 90 } },
-        { "note-on velocity 0 stays a note-on", noteEvent(SND_SEQ_EVENT_NOTEON, 0, 61, 0), MidiBytes { 0x90, 61, 0 } },
-        { "note-off", noteEvent(SND_SEQ_EVENT_NOTEOFF, 15, 62, 40), MidiBytes { 0x8F, 62, 40 } },
-        { "poly pressure", noteEvent(SND_SEQ_EVENT_KEYPRESS, 1, 63, 20), MidiBytes { 0xA1, 63, 20 } },
-        { "controller", controlEvent(SND_SEQ_EVENT_CONTROLLER, 2, 64, 127), MidiBytes { 0xB2, 64, 127 } },
-        { "program change is two bytes", controlEvent(SND_SEQ_EVENT_PGMCHANGE, 0, 0, 5), MidiBytes { 0xC0, 5, 0 } },
-        { "channel pressure is two bytes", controlEvent(SND_SEQ_EVENT_CHANPRESS, 4, 0, 99),
-          MidiBytes { 0xD4, 99, 0 } },
-        { "pitch bend centre", controlEvent(SND_SEQ_EVENT_PITCHBEND, 0, 0, 0), MidiBytes { 0xE0, 0, 64 } },
-        { "pitch bend lowest", controlEvent(SND_SEQ_EVENT_PITCHBEND, 0, 0, -8192), MidiBytes { 0xE0, 0, 0 } },
-        { "pitch bend highest", controlEvent(SND_SEQ_EVENT_PITCHBEND, 0, 0, 8191), MidiBytes { 0xE0, 127, 127 } },
-        { "out-of-range values are clamped", controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 300, 1000),
-          MidiBytes { 0xB0, 127, 127 } },
-        { "song position", controlEvent(SND_SEQ_EVENT_SONGPOS, 0, 0, 200), MidiBytes { 0xF2, 72, 1 } },
-        { "timing clock (one byte) is skipped", event(SND_SEQ_EVENT_CLOCK), std::nullopt },
-        { "start is skipped", event(SND_SEQ_EVENT_START), std::nullopt },
-        { "SysEx is skipped", event(SND_SEQ_EVENT_SYSEX), std::nullopt },
-        { "a subscription notice is skipped", event(SND_SEQ_EVENT_PORT_SUBSCRIBED), std::nullopt },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(MidiInputPort::bytesFromEvent(c.event), c.bytes) << c.name;
-
-    auto announce = event(SND_SEQ_EVENT_PORT_START);
-    EXPECT_FALSE(MidiInputPort::isSourceListChange(announce)) << "only the system client announces";
-    announce.source.client = SND_SEQ_CLIENT_SYSTEM;
-    EXPECT_TRUE(MidiInputPort::isSourceListChange(announce));
-    announce.type = SND_SEQ_EVENT_CLIENT_EXIT;
-    EXPECT_TRUE(MidiInputPort::isSourceListChange(announce));
-    announce.type = SND_SEQ_EVENT_NOTEON;
-    EXPECT_FALSE(MidiInputPort::isSourceListChange(announce));
-}
 
 TEST(MidiInput, QueueKeepsOrderWakesOncePerDrainAndRunsOneReconnect)
 {
@@ -151,45 +85,191 @@ TEST(MidiInput, FloodIsBoundedAndNeverLosesANoteOff)
         EXPECT_FALSE(down) << "channel " << where.first << " key " << where.second << " left sounding";
 }
 
-// The same with a real input thread racing the main thread's drains.
-TEST(MidiInput, FloodFromTheInputThreadWhileTheMainThreadDrains)
+// Whether `part` is `whole` with some elements left out, order kept.
+template <typename T>
+bool isSubsequence(const std::vector<T>& part, const std::vector<T>& whole)
+{
+    std::size_t next = 0;
+    for (const auto& element : whole)
+        if (next < part.size() && part[next] == element)
+            ++next;
+    return next == part.size();
+}
+
+// A real input thread floods notes, controllers and pitch bend while the main thread drains, sometimes pausing
+// mid-drain as it does when the instruments are full. Per key and per controller, what arrives is what was sent
+// with some messages left out, in the same order, and it ends on the value last sent: no note stays on, no
+// pedal stays down, no wheel stays bent.
+TEST(MidiInput, FloodFromTheInputThreadKeepsOrderAndEndsOnTheLastValues)
 {
     MidiInputQueue queue;
+    using Key = std::pair<int, int>; // (status kind | channel, note or controller)
+    std::map<Key, std::vector<int>> sent;
     std::atomic<bool> done { false };
     std::thread input([&] {
         std::mt19937 random(5);
         std::array<bool, 2 * 128> down {};
+        const auto send = [&](MidiBytes m) {
+            const bool note = m.kind() == 0x80 || m.kind() == 0x90;
+            const Key key { note ? m.channel() : m.status, m.kind() == 0xE0 ? 0 : m.data1 };
+            sent[key].push_back(note ? int(m.isNoteOn()) : m.kind() == 0xE0 ? m.data1 | m.data2 << 7 : m.data2);
+            queue.push(m);
+        };
         for (int i = 0; i < 200000; ++i)
         {
             const int channel = static_cast<int>(random() % 2);
-            const int key = static_cast<int>(random() % 128);
-            auto& isDown = down[static_cast<std::size_t>(channel * 128 + key)];
-            queue.push({ static_cast<std::uint8_t>((isDown ? 0x80 : 0x90) | channel), static_cast<std::uint8_t>(key),
-                         static_cast<std::uint8_t>(isDown ? 0 : 100) });
-            isDown = ! isDown;
+            const auto roll = random() % 10;
+            if (roll < 2)
+                send({ static_cast<std::uint8_t>(0xB0 | channel), static_cast<std::uint8_t>(roll == 0 ? 64 : 1),
+                       static_cast<std::uint8_t>(random() % 128) });
+            else if (roll == 2)
+                send({ static_cast<std::uint8_t>(0xE0 | channel), static_cast<std::uint8_t>(random() % 128),
+                       static_cast<std::uint8_t>(random() % 128) });
+            else
+            {
+                const int key = static_cast<int>(random() % 128);
+                auto& isDown = down[static_cast<std::size_t>(channel * 128 + key)];
+                send({ static_cast<std::uint8_t>((isDown ? 0x80 : 0x90) | channel), static_cast<std::uint8_t>(key),
+                       static_cast<std::uint8_t>(isDown ? 0 : 100) });
+                isDown = ! isDown;
+            }
         }
         for (int channel = 0; channel < 2; ++channel)
+        {
             for (int key = 0; key < 128; ++key)
                 if (down[static_cast<std::size_t>(channel * 128 + key)])
-                    queue.push({ static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(key), 0 });
+                    send({ static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(key), 0 });
+            send({ static_cast<std::uint8_t>(0xB0 | channel), 64, 0 });
+            send({ static_cast<std::uint8_t>(0xE0 | channel), 0, 64 });
+        }
         done = true;
     });
 
-    std::array<bool, 2 * 128> heard {};
+    std::map<Key, std::vector<int>> heard;
     const auto deliver = [&](MidiBytes m) {
-        if (m.isNoteOn() || m.isNoteOff())
-            heard[static_cast<std::size_t>(m.channel() * 128 + m.data1)] = m.isNoteOn();
+        const bool note = m.kind() == 0x80 || m.kind() == 0x90;
+        const Key key { note ? m.channel() : m.status, m.kind() == 0xE0 ? 0 : m.data1 };
+        heard[key].push_back(note ? int(m.isNoteOn()) : m.kind() == 0xE0 ? m.data1 | m.data2 << 7 : m.data2);
     };
+    std::mt19937 pauses(9);
     ::testing::internal::CaptureStdout();
     while (! done.load())
-        queue.drain(deliver, {});
+        queue.drain(deliver, {}, [&] { return pauses() % 200 != 0; });
     input.join();
-    queue.drain(deliver, {});
+    while (! queue.drain(deliver, {}, [&] { return pauses() % 200 != 0; }))
+    {
+    }
     ::testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(queue.queuedCount(), 0u);
-    for (std::size_t i = 0; i < heard.size(); ++i)
-        EXPECT_FALSE(heard[i]) << "channel " << i / 128 << " key " << i % 128 << " left sounding";
+    EXPECT_GT(queue.droppedCount(), 0u) << "the main thread could not keep up all the time";
+    for (const auto& [key, values] : sent)
+    {
+        const auto& got = heard[key];
+        EXPECT_TRUE(isSubsequence(got, values)) << "status " << key.first << " number " << key.second;
+        ASSERT_FALSE(got.empty()) << "status " << key.first << " number " << key.second;
+        EXPECT_EQ(got.back(), values.back()) << "status " << key.first << " number " << key.second;
+    }
+}
+
+// The message thread stalls while the player keeps going: the ring fills, and after it the pedal goes up, the
+// wheel comes back, a key is released and all notes are turned off. Those arrive after the ring, in the order
+// they were last sent; notes and other messages meanwhile are dropped and counted.
+TEST(MidiInput, WhenTheRingIsFullTheLastValuesArriveAfterItInOrder)
+{
+    MidiInputQueue queue;
+    std::vector<MidiBytes> ringful;
+    for (std::size_t i = 0; i < MidiInputQueue::capacity; ++i)
+        ringful.push_back({ 0xB0, 1, static_cast<std::uint8_t>(i % 128) });
+    for (const auto m : ringful)
+        queue.push(m);
+
+    const std::vector<MidiBytes> meanwhile = {
+        { 0xB0, 64, 127 }, // pedal down
+        { 0x90, 72, 100 }, // dropped: a note-on
+        { 0xE0, 0, 100 },  // wheel up
+        { 0xB0, 64, 0 },   // pedal up
+        { 0x90, 60, 0 },   // key 60 released (velocity 0)
+        { 0xD1, 50, 0 },   // channel pressure on channel 2
+        { 0xA0, 60, 10 },  // dropped: key pressure
+        { 0xE0, 0, 64 },   // wheel back at centre
+        { 0xC0, 5, 0 },    // dropped: program change
+        { 0xB0, 123, 0 },  // all notes off
+    };
+    for (const auto m : meanwhile)
+        queue.push(m);
+    EXPECT_EQ(queue.queuedCount(), MidiInputQueue::capacity);
+
+    std::vector<MidiBytes> delivered;
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(queue.drain([&](MidiBytes m) { delivered.push_back(m); }, {}));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "MIDI input queue full: dropped 5 messages\n")
+        << "3 dropped, 2 values replaced by later ones";
+
+    auto expected = ringful;
+    for (const MidiBytes m : std::vector<MidiBytes> { { 0xB0, 64, 0 }, { 0x80, 60, 0 }, { 0xD1, 50, 0 },
+                                                      { 0xE0, 0, 64 }, { 0xB0, 123, 0 } })
+        expected.push_back(m);
+    EXPECT_EQ(delivered, expected);
+
+    delivered.clear();
+    queue.push({ 0x90, 72, 100 });
+    queue.drain([&](MidiBytes m) { delivered.push_back(m); }, {});
+    EXPECT_EQ(delivered, (std::vector<MidiBytes> { { 0x90, 72, 100 } })) << "back to the ring once all was taken";
+}
+
+// A drain paused halfway (the instruments are full) keeps the rest in order; until everything kept has been
+// taken, newer values still go to their slots, so no newer message can arrive before an older kept one.
+TEST(MidiInput, APausedDrainKeepsEverythingInOrder)
+{
+    MidiInputQueue queue;
+    for (std::size_t i = 0; i < MidiInputQueue::capacity; ++i)
+        queue.push({ 0xB0, 7, static_cast<std::uint8_t>(i % 100) });
+    queue.push({ 0xB0, 64, 127 }); // kept
+
+    std::vector<MidiBytes> delivered;
+    const auto deliver = [&](MidiBytes m) { delivered.push_back(m); };
+    int allowed = 10;
+    EXPECT_FALSE(queue.drain(deliver, {}, [&] { return allowed-- > 0; }));
+    EXPECT_EQ(delivered.size(), 10u);
+
+    queue.push({ 0xB0, 7, 120 });  // the ring has room now, but must not overtake the kept pedal
+    queue.push({ 0x90, 60, 100 }); // dropped for the same reason
+    queue.push({ 0xB0, 64, 0 });   // replaces the kept pedal
+
+    ::testing::internal::CaptureStdout();
+    allowed = 2000;
+    EXPECT_TRUE(queue.drain(deliver, {}, [&] { return allowed-- > 0; }));
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(delivered.size(), MidiInputQueue::capacity + 2);
+    EXPECT_EQ(delivered[MidiInputQueue::capacity - 1], (MidiBytes { 0xB0, 7, 1023 % 100 }));
+    EXPECT_EQ(delivered[MidiInputQueue::capacity], (MidiBytes { 0xB0, 7, 120 }));
+    EXPECT_EQ(delivered.back(), (MidiBytes { 0xB0, 64, 0 }));
+}
+
+// After poll(): read only when there is input; a broken descriptor ends the thread instead of spinning on it.
+TEST(MidiInput, PollEventsDecideBetweenReadingWaitingAndStopping)
+{
+    using Outcome = MidiInputPort::PollOutcome;
+    const std::vector<std::pair<unsigned short, Outcome>> cases = {
+        { 0, Outcome::idle },
+        { POLLIN, Outcome::read },
+        { POLLOUT, Outcome::idle },
+        { POLLERR, Outcome::failed },
+        { POLLHUP, Outcome::failed },
+        { POLLNVAL, Outcome::failed },
+        { POLLIN | POLLERR, Outcome::failed },
+    };
+    for (const auto& [revents, outcome] : cases)
+        EXPECT_EQ(MidiInputPort::pollOutcome(revents), outcome) << revents;
+
+    MidiInputQueue queue;
+    EXPECT_TRUE(queue.noteInputFailure());
+    ::testing::internal::CaptureStdout();
+    queue.drain([](MidiBytes) {}, {});
+    queue.drain([](MidiBytes) {}, {});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "MIDI input stopped: the sequencer's descriptor failed\n")
+        << "said once";
 }
 
 TEST(MidiInput, WithoutASequencerTheEngineSaysSoAndStillRoutesTheOnScreenKeyboard)
