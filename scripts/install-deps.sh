@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   # what the tests run against: a headless display, a JACK server, real LV2 plug-ins, media tools
   xvfb xauth jackd2 mda-lv2 ffmpeg
+  # the interface fonts: Inter, and DejaVu Sans Mono where digits must not move
+  fonts-inter fonts-dejavu-core
 )
 
 missing=()

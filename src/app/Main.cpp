@@ -1,6 +1,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/TavoMainWindow.h"
+#include "controls/TavoLookAndFeel.h"
 
 namespace tavo {
 
@@ -12,11 +13,22 @@ public:
     const juce::String getApplicationVersion() override { return "0.1.0"; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise(const juce::String&) override { mainWindow = std::make_unique<TavoMainWindow>(); }
-    void shutdown() override { mainWindow.reset(); }
+    void initialise(const juce::String&) override
+    {
+        lookAndFeel = std::make_unique<TavoLookAndFeel>();
+        juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
+        mainWindow = std::make_unique<TavoMainWindow>();
+    }
+    void shutdown() override
+    {
+        mainWindow.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        lookAndFeel.reset();
+    }
     void systemRequestedQuit() override { quit(); }
 
 private:
+    std::unique_ptr<TavoLookAndFeel> lookAndFeel; // Tavo's look for every window; outlives them
     std::unique_ptr<TavoMainWindow> mainWindow;
 };
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tavo {
+
+// Tavo's look in one place: the shared colours, the fonts (Inter, with DejaVu Sans Mono where digits must
+// not move) and the drawing of JUCE's standard widgets in the same dark style. Views draw with these
+// helpers rather than their own constants, so every panel looks like one product. Set once as the
+// default look and feel for the life of the application (it must outlive every component).
+// Thread: message thread only (fonts and typefaces are created lazily and cached).
+class TavoLookAndFeel final : public juce::LookAndFeel_V4
+{
+public:
+    enum class Weight
+    {
+        regular,
+        medium,
+        semibold,
+        bold,
+        black,
+    };
+
+    static constexpr const char* sansFamily = "Inter";
+    static constexpr const char* monoFamily = "DejaVu Sans Mono";
+
+    TavoLookAndFeel();
+
+    // Colours: opaque sRGB. grey(n) has red, green and blue all n/255.
+    static juce::Colour grey(int level);
+    static juce::Colour rgb(int red, int green, int blue);
+    static juce::Colour fromFloats(float red, float green, float blue); // components 0…1, clamped
+    static juce::Colour accent();    // orange, (1, 1/3, 0)
+    static juce::Colour secondary(); // cyan, (0, 194/255, 194/255)
+
+    // Text at a size in points (the height of the em square, as the specification's sizes mean it).
+    // Falls back to JUCE's default sans-serif face when Inter is not installed.
+    static juce::Font font(float points, Weight weight = Weight::regular);
+    static juce::Font monoFont(float points, Weight weight = Weight::regular);
+
+    // Draws one line of text shrunk down to minimumScale of its size to fit the width, then truncated
+    // with an ellipsis: the "one line, minimum scale factor" rule of the compact controls.
+    static void drawFittedLine(juce::Graphics& g, const juce::String& text, juce::Font font,
+                               juce::Rectangle<float> area, juce::Justification justification,
+                               float minimumScale);
+
+    // Whether the Inter face was found (tests check that the install script did its job).
+    static bool hasInterTypeface();
+
+    // Standard widgets in Tavo's style.
+    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& background,
+                              bool highlighted, bool down) override;
+    juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
+    juce::Font getPopupMenuFont() override;
+    void fillTextEditorBackground(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+};
+
+} // namespace tavo
