@@ -1,0 +1,156 @@
+#include "controls/CobaltSplitRangeControl.h"
+
+#include "controls/CompactPanel.h"
+#include "controls/NoteName.h"
+#include "controls/TavoLookAndFeel.h"
+
+#include <algorithm>
+
+namespace tavo {
+
+namespace {
+
+constexpr int badgeWidth = 42;
+constexpr float dashGap = 4.0f;
+
+std::uint8_t toNote(std::int64_t value)
+{
+    return static_cast<std::uint8_t>(std::clamp(value, std::int64_t { 0 }, std::int64_t { 255 }));
+}
+
+float dashWidth()
+{
+    return CompactPanel::captionFont().getStringWidthFloat("-") + 2 * dashGap;
+}
+
+} // namespace
+
+Binding<std::int64_t> CobaltSplitRangeControl::lowBinding()
+{
+    return { [this] { return static_cast<std::int64_t>(minNote.get()); },
+             [this](const std::int64_t& typed) { minNote.set(toNote(std::min<std::int64_t>(typed, maxNote.get()))); },
+             minNote.observe };
+}
+
+Binding<std::int64_t> CobaltSplitRangeControl::highBinding()
+{
+    return { [this] { return static_cast<std::int64_t>(maxNote.get()); },
+             [this](const std::int64_t& typed) { maxNote.set(toNote(std::max<std::int64_t>(typed, minNote.get()))); },
+             maxNote.observe };
+}
+
+CobaltSplitRangeControl::CobaltSplitRangeControl(Binding<std::uint8_t> minBinding, Binding<std::uint8_t> maxBinding,
+                                                 juce::Colour accentColour, std::function<void()> changed,
+                                                 IntBadgeEntry::Range range)
+    : minNote(std::move(minBinding)), maxNote(std::move(maxBinding)), accent(accentColour),
+      onChanged(std::move(changed)), noteRange(range),
+      low(lowBinding(), noteRange, [](std::int64_t n) { return noteName(static_cast<int>(n)); }, badgeWidth,
+          [this] { notifyChanged(); }),
+      high(highBinding(), noteRange, [](std::int64_t n) { return noteName(static_cast<int>(n)); }, badgeWidth,
+           [this] { notifyChanged(); })
+{
+    addAndMakeVisible(low);
+    addAndMakeVisible(high);
+    minFollow = minNote.follow([this] { repaint(); });
+    maxFollow = maxNote.follow([this] { repaint(); });
+    setSize(200, height);
+}
+
+void CobaltSplitRangeControl::notifyChanged()
+{
+    if (onChanged)
+        onChanged();
+}
+
+void CobaltSplitRangeControl::setAccent(juce::Colour colour)
+{
+    if (accent != colour)
+    {
+        accent = colour;
+        repaint();
+    }
+}
+
+juce::Rectangle<float> CobaltSplitRangeControl::trackBounds() const
+{
+    return CompactPanel::trackArea(getLocalBounds().toFloat());
+}
+
+float CobaltSplitRangeControl::thumbX(bool highThumb) const
+{
+    const auto track = trackBounds();
+    const auto note = highThumb ? maxNote.get() : minNote.get();
+    return track.getX() + static_cast<float>(TrackLaw::position(note, noteRange.lower, noteRange.upper, track.getWidth()));
+}
+
+void CobaltSplitRangeControl::resized()
+{
+    const auto bounds = getLocalBounds().toFloat();
+    high.setBounds(CompactPanel::badgeSlot(bounds, badgeWidth).toNearestInt());
+    low.setBounds(CompactPanel::badgeSlot(bounds, badgeWidth, badgeWidth + dashWidth()).toNearestInt());
+}
+
+void CobaltSplitRangeControl::paint(juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    CompactPanel::drawBackground(g, bounds);
+    CompactPanel::drawCaption(g, bounds, "Split");
+
+    const auto dash = CompactPanel::badgeSlot(bounds, dashWidth(), badgeWidth);
+    g.setFont(CompactPanel::captionFont());
+    g.setColour(TavoLookAndFeel::grey(142));
+    g.drawText("-", dash, juce::Justification::centred, false);
+
+    const auto track = trackBounds();
+    const auto bar = TrackLaw::splitBar(minNote.get(), maxNote.get(), noteRange.lower, noteRange.upper, track.getWidth());
+    CompactPanel::drawGroove(g, track);
+    g.setColour(accent.withAlpha(0.55f));
+    g.fillRoundedRectangle(juce::Rectangle<float>(track.getX() + static_cast<float>(bar.start), track.getCentreY() - 4.0f,
+                                                  static_cast<float>(bar.width), 8.0f),
+                           3.0f);
+    CompactPanel::drawThumb(g, { thumbX(false), track.getCentreY() });
+    CompactPanel::drawThumb(g, { thumbX(true), track.getCentreY() });
+}
+
+void CobaltSplitRangeControl::mouseDown(const juce::MouseEvent& event)
+{
+    const auto track = trackBounds();
+    heldThumb = TrackLaw::splitThumbAt(event.position.x, event.position.y - track.getY(), track.getHeight(),
+                                       thumbX(false), thumbX(true));
+    if (heldThumb)
+        dragTo(event.position.x);
+}
+
+void CobaltSplitRangeControl::mouseDrag(const juce::MouseEvent& event)
+{
+    if (heldThumb)
+        dragTo(event.position.x);
+}
+
+void CobaltSplitRangeControl::mouseUp(const juce::MouseEvent&)
+{
+    heldThumb.reset();
+}
+
+void CobaltSplitRangeControl::dragTo(float x)
+{
+    const auto track = trackBounds();
+    const double along = x - track.getX();
+    if (*heldThumb == TrackLaw::SplitThumb::low)
+    {
+        if (const auto next = TrackLaw::splitLowDrag(along, track.getWidth(), noteRange.lower, noteRange.upper,
+                                                     minNote.get(), maxNote.get()))
+        {
+            minNote.set(toNote(*next));
+            notifyChanged();
+        }
+    }
+    else if (const auto next = TrackLaw::splitHighDrag(along, track.getWidth(), noteRange.lower, noteRange.upper,
+                                                       minNote.get(), maxNote.get()))
+    {
+        maxNote.set(toNote(*next));
+        notifyChanged();
+    }
+}
+
+} // namespace tavo
