@@ -17,7 +17,8 @@ namespace tavo {
 // changes the control's size or place: the outline is drawn over the control's edge, the glow outside it.
 // It knows nothing of the song control: the owner hands it closures (is learn mode on, is this control's
 // target pending, select this control's target) and calls refresh() when either answer may have changed
-// (or lets refreshOnChangesOf() do it).
+// (or lets refreshOnChangesOf() do it). It is a child of the control's parent: a parent that lays out every
+// child it has must leave it alone (it places itself).
 // Thread: message thread only.
 class MidiLearnableModifier final : public juce::Component, private juce::ComponentListener
 {

@@ -284,9 +284,13 @@ SplitLaneGesture::Callbacks PianoKeyboard::laneCallbacks()
 
 void PianoKeyboard::mouseDown(const juce::MouseEvent& event)
 {
-    if (laneArea().contains(event.position))
+    // Both areas take a press on any of their edges; the lanes take the line they share.
+    const auto within = [p = event.position](juce::Rectangle<float> r) {
+        return p.x >= r.getX() && p.x <= r.getRight() && p.y >= r.getY() && p.y <= r.getBottom();
+    };
+    if (within(laneArea()))
         gesture = Gesture::lanes;
-    else if (keyArea().contains(event.position) || event.position.y == keyArea().getBottom())
+    else if (within(keyArea()))
         gesture = Gesture::play;
     else
         gesture = Gesture::none;
