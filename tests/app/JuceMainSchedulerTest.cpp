@@ -33,7 +33,8 @@ TEST(JuceMainScheduler, RunsWorkOnTheMessageThreadInDueOrder)
         EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
         log.push_back(std::move(what));
     };
-    scheduler.post(Seconds { 0.06 }, [&] { note("third"); });
+    // Far enough after "second" that a busy machine's late timer cannot make both due in one pass.
+    scheduler.post(Seconds { 0.5 }, [&] { note("third"); });
     scheduler.post(Seconds { 0.03 }, [&] {
         note("second");
         scheduler.post([&] { note("after second"); });
