@@ -27,10 +27,10 @@ struct MidiPortInfo
 // - "Midi Through" (the kernel's client 14): it forwards to every subscriber whatever any program routes into
 //   it, so a note sent to it and to us would arrive twice; it is always there, so its name would also hide
 //   "Disconnected";
-// - the UMP endpoint port of a MIDI 2.0 device or program: it repeats every event of the group ports. The kernel
-//   marks it with the endpoint capability and, for older clients, by a UMP type without the MIDI 1.0 (generic)
-//   bit. The group ports themselves carry both type bits and are sources: they are where a MIDI 2.0 keyboard's
-//   notes arrive, converted to MIDI 1.0 events.
+// - the UMP endpoint port of a MIDI 2.0 device or program: it repeats every event of the group ports. It has the
+//   endpoint capability, and a device's endpoint also lacks the MIDI 1.0 (generic) type bit beside its UMP type.
+//   The group ports carry both type bits and are sources: they are where a MIDI 2.0 keyboard's notes arrive,
+//   converted to MIDI 1.0 events.
 class MidiSourceFilter
 {
 public:
