@@ -67,6 +67,41 @@ TEST_F(Metering, APeakMetWhileTheMeterLockIsBusyArrivesWithTheNextBuffer)
     EXPECT_FLOAT_EQ(strip->takeRawMeterPeaks().first, 0.1f);
 }
 
+TEST_F(Metering, AGraphChangesPrimingBlockLeavesMetersAndSourcesAsIfItNeverRan)
+{
+    setMasterUnity();
+    auto strip = unityChannel();
+    auto tone = EngineNode::make<TestToneProcessor>(0.5f, TestToneProcessor::Shape::sine, 2, 375.0);
+    engine->engine().attach(tone);
+    strip->instrumentNode = tone;
+    strip->pluginPath = "test:sine";
+    engine->rebuildChannelEffectChain(*strip);
+    engine->applyMixLevels();
+
+    std::vector<float> heard;
+    const auto listen = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            const auto block = render(1);
+            heard.insert(heard.end(), block.getReadPointer(0), block.getReadPointer(0) + blockSize);
+        }
+    };
+    listen(3);
+    strip->takeRawMeterPeaks();
+    engine->masterChannel()->takeRawMeterPeaks();
+
+    for (int change = 0; change < 3; ++change) // each renders a priming block
+        engine->rebuildChannelEffectChain(*strip);
+    EXPECT_EQ(strip->takeRawMeterPeaks(), std::make_pair(0.0f, 0.0f)) << "nothing was heard since";
+    EXPECT_EQ(engine->masterChannel()->takeRawMeterPeaks(), std::make_pair(0.0f, 0.0f));
+
+    // The source did not move on either: the tone carries on where the listener left it.
+    listen(3);
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        ASSERT_NEAR(heard[i], 0.5f * std::sin(juce::MathConstants<double>::twoPi * 375.0 * i / 48000.0), 1e-4)
+            << "frame " << i;
+}
+
 TEST_F(Metering, AMonoSourceShowsOnBothSides)
 {
     auto strip = unityChannel();

@@ -31,9 +31,12 @@ public:
     void releaseResources() override { inner->releaseResources(); }
     void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages) override
     {
-        if (inner->isSuspended())
+        // A priming block only settles the graph's own buffers: no node runs, so meters, sources, effects and
+        // plug-ins stay as if it never happened.
+        if (inner->isSuspended() || isPrimingThisThread())
         {
             audio.clear();
+            midiMessages.clear();
             return;
         }
         inner->setPlayHead(getPlayHead());

@@ -42,8 +42,9 @@ struct EngineGraphOptions
 // Structural changes never reach the audio thread half made, and never make it allocate: JUCE 7.0.5's graph
 // resizes a buffer of each new render sequence on its first block (and whenever the block length changes),
 // so every change pauses rendering (the audio thread renders silence meanwhile), applies the change, renders
-// one priming block on the calling thread so the new sequence is in place and sized, and resumes. A batch of
-// changes (ScopedChange) pauses once. Blocks given to renderOffline should therefore be blockSize() long (another
+// one priming block on the calling thread so the new sequence is in place and sized, and resumes. No node runs
+// in a priming block, so meters, sources and plug-ins stay as if it never happened. A batch of changes
+// (ScopedChange) pauses once. Blocks given to renderOffline should therefore be blockSize() long (another
 // length makes JUCE reallocate on the rendering thread); a device block longer than that is rendered in pieces.
 //
 // start() and stop() resume and suspend rendering: while stopped the output is silent and no node is
@@ -74,8 +75,7 @@ public:
         EngineGraph& graph;
     };
 
-    // True on the thread rendering a priming block (see above): a source that drains queued events (MIDI)
-    // must leave them for the next real block.
+    // True on the thread rendering a priming block (see above), during which no node's processor runs.
     static bool isPrimingThisThread() noexcept;
 
     // Structure. Operations on a node that is not attached change nothing.

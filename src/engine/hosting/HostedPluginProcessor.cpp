@@ -1,6 +1,5 @@
 #include "engine/hosting/HostedPluginProcessor.h"
 
-#include "engine/graph/EngineGraph.h"
 #include "engine/graph/SampleCleaning.h"
 
 namespace tavo {
@@ -59,24 +58,19 @@ void HostedPluginProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::
         pluginMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
     midiMessages.clear();
 
-    // A priming block renders on the main thread while rendering is paused; the queued notes belong to the
-    // next block the listener hears.
-    if (! EngineGraph::isPrimingThisThread())
+    const auto ready = fifo.getNumReady();
+    if (ready > 0)
     {
-        const auto ready = fifo.getNumReady();
-        if (ready > 0)
-        {
-            const auto scope = fifo.read(ready);
-            const auto take = [this](int start, int count) {
-                for (int i = start; i < start + count; ++i)
-                {
-                    const auto& event = events[static_cast<std::size_t>(i)];
-                    pluginMidi.addEvent(event.bytes, event.size, 0);
-                }
-            };
-            take(scope.startIndex1, scope.blockSize1);
-            take(scope.startIndex2, scope.blockSize2);
-        }
+        const auto scope = fifo.read(ready);
+        const auto take = [this](int start, int count) {
+            for (int i = start; i < start + count; ++i)
+            {
+                const auto& event = events[static_cast<std::size_t>(i)];
+                pluginMidi.addEvent(event.bytes, event.size, 0);
+            }
+        };
+        take(scope.startIndex1, scope.blockSize1);
+        take(scope.startIndex2, scope.blockSize2);
     }
 
     instance->setPlayHead(getPlayHead());

@@ -12,7 +12,7 @@ namespace tavo {
 // What the engine graph holds for a hosted plug-in (an instrument or an effect): owns the plug-in instance and
 // forwards to it, with three additions the audio thread needs:
 //  - MIDI sent to the plug-in from the main thread waits in a lock-free FIFO of 3-byte events and is handed to
-//    it at the start of its next real block (never in a priming block, which would swallow the notes);
+//    it at the start of its next block (the graph's priming blocks never reach it);
 //  - the graph's play head (the engine's tempo and transport) is passed on to the plug-in every block;
 //  - NaN and infinite samples in the plug-in's output are replaced by 0 before they reach the chain.
 // Thread: construction, sendMidiEvent and discardQueuedMidi on the main thread (one producer); processBlock on

@@ -1,6 +1,5 @@
 #include "engine/playback/PlayerNode.h"
 
-#include "engine/graph/EngineGraph.h"
 #include "engine/playback/StreamingSegmentReader.h"
 
 #include <algorithm>
@@ -475,7 +474,7 @@ void PlayerNode::renderResampled(float* left, float* right, int frames, double r
 void PlayerNode::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&)
 {
     const int frames = audio.getNumSamples();
-    if (EngineGraph::isPrimingThisThread() || audio.getNumChannels() == 0)
+    if (audio.getNumChannels() == 0)
     {
         audio.clear();
         return;

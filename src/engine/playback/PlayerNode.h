@@ -34,7 +34,6 @@ namespace tavo {
 // up to setStreamWaitMilliseconds().
 // Sources at another sample rate than the graph are converted while playing (Lagrange interpolation).
 // The output is stereo: a mono source feeds both sides; of more channels the first two are played.
-// During a priming block of the engine graph the player renders silence and neither advances nor completes.
 //
 // Thread: control calls (schedule..., play, stop, prepare, dropScheduledAfterCurrent, deliverCompletions) on any
 // thread but the audio thread; they are serialised among themselves. processBlock on the audio thread. The
