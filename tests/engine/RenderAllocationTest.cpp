@@ -189,5 +189,31 @@ TEST_F(RenderAllocation, ASongOfSeveralStripsRendersWithoutAllocatingOrFreeing)
     EXPECT_EQ(frees.load(), 0);
 }
 
+TEST_F(RenderAllocation, BuffersOfAnyLengthRenderWithoutAllocating)
+{
+    setMasterUnity();
+    auto strip = unityChannel();
+    installSource(*strip, 0.25f);
+    addEffect(*strip, 0.9f, 0.0f);
+    render(2);
+
+    const std::vector<int> lengths { 37, 100, 1, 300, 63, 129, 4096 };
+    std::vector<juce::AudioBuffer<float>> buffers; // made here: the counting thread only renders
+    for (const int length : lengths)
+        buffers.emplace_back(2, length);
+    allocations = 0;
+    frees = 0;
+    std::thread([&] {
+        countingThisThread = true;
+        for (int round = 0; round < 3; ++round)
+            for (auto& buffer : buffers)
+                engine->engine().renderOffline(buffer);
+        countingThisThread = false;
+    }).join();
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(frees.load(), 0);
+    EXPECT_FLOAT_EQ(buffers.back().getSample(0, 4095), 0.25f * 0.9f);
+}
+
 } // namespace
 } // namespace tavo::testing

@@ -280,6 +280,8 @@ void EngineGraph::prime()
     graph.processBlock(block, midi);
     midi.clear();
     primingThisThread = false;
+    // Rendering resumes with a block of its own: nothing of the priming block is heard.
+    leftoverCount = 0;
 }
 
 void EngineGraph::useOfflineRendering(double rate, int block)
@@ -410,10 +412,34 @@ void EngineGraph::prepare(double rate, int block)
     preparedRate = rate;
     preparedBlock = block;
     const ScopedChange change(*this);
+    leftoverCount = 0;
     scratch.setSize(2, block, false, true, false);
     midi.ensureSize(2048);
     graph.setPlayConfigDetails(0, 2, rate, block);
     graph.prepareToPlay(rate, block);
+}
+
+void EngineGraph::renderPreparedBlock() noexcept
+{
+    juce::AudioBuffer<float> block(scratch.getArrayOfWritePointers(), 2, preparedBlock);
+    block.clear();
+    graph.processBlock(block, midi);
+    midi.clear();
+    for (int c = 0; c < 2; ++c)
+        cleanSamples(block.getWritePointer(c), preparedBlock);
+}
+
+void EngineGraph::copyOut(float* const* outputs, int numOutputs, int offset, int from, int count) noexcept
+{
+    for (int c = 0; c < numOutputs; ++c)
+    {
+        if (outputs[c] == nullptr)
+            continue;
+        if (c < 2)
+            juce::FloatVectorOperations::copy(outputs[c] + offset, scratch.getReadPointer(c, from), count);
+        else
+            juce::FloatVectorOperations::clear(outputs[c] + offset, count);
+    }
 }
 
 void EngineGraph::render(float* const* outputs, int numOutputs, int numSamples) noexcept
@@ -423,27 +449,22 @@ void EngineGraph::render(float* const* outputs, int numOutputs, int numSamples) 
         for (int c = 0; c < numOutputs; ++c)
             if (outputs[c] != nullptr)
                 juce::FloatVectorOperations::clear(outputs[c], numSamples);
+        leftoverCount = 0;
         return;
     }
 
-    for (int done = 0; done < numSamples;)
+    // The graph only ever renders blocks of the prepared length (any other length makes JUCE reallocate on
+    // this thread): frames left over from the last block come first, then whole blocks, and what the last
+    // block renders beyond this buffer waits for the next one.
+    int done = std::min(leftoverCount, numSamples);
+    copyOut(outputs, numOutputs, 0, preparedBlock - leftoverCount, done);
+    leftoverCount -= done;
+    while (done < numSamples)
     {
+        renderPreparedBlock();
         const int n = std::min(preparedBlock, numSamples - done);
-        juce::AudioBuffer<float> block(scratch.getArrayOfWritePointers(), 2, n);
-        block.clear();
-        graph.processBlock(block, midi);
-        midi.clear();
-        for (int c = 0; c < 2; ++c)
-            cleanSamples(block.getWritePointer(c), n);
-        for (int c = 0; c < numOutputs; ++c)
-        {
-            if (outputs[c] == nullptr)
-                continue;
-            if (c < 2)
-                juce::FloatVectorOperations::copy(outputs[c] + done, block.getReadPointer(c), n);
-            else
-                juce::FloatVectorOperations::clear(outputs[c] + done, n);
-        }
+        copyOut(outputs, numOutputs, done, 0, n);
+        leftoverCount = preparedBlock - n;
         done += n;
     }
     rendered.fetch_add(1, std::memory_order_relaxed);
@@ -452,15 +473,7 @@ void EngineGraph::render(float* const* outputs, int numOutputs, int numSamples) 
 
 void EngineGraph::renderOffline(juce::AudioBuffer<float>& buffer)
 {
-    buffer.clear();
-    if (! enterRendering())
-        return;
-    graph.processBlock(buffer, midi);
-    midi.clear();
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        cleanSamples(buffer.getWritePointer(c), buffer.getNumSamples());
-    rendered.fetch_add(1, std::memory_order_relaxed);
-    leaveRendering();
+    render(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
 }
 
 } // namespace tavo

@@ -44,8 +44,10 @@ struct EngineGraphOptions
 // so every change pauses rendering (the audio thread renders silence meanwhile), applies the change, renders
 // one priming block on the calling thread so the new sequence is in place and sized, and resumes. No node runs
 // in a priming block, so meters, sources and plug-ins stay as if it never happened. A batch of changes
-// (ScopedChange) pauses once. Blocks given to renderOffline should therefore be blockSize() long (another
-// length makes JUCE reallocate on the rendering thread); a device block longer than that is rendered in pieces.
+// (ScopedChange) pauses once.
+//
+// The graph itself only ever renders blocks of blockSize() frames. A device or offline buffer of another length
+// is served from whole blocks: frames a block renders beyond the buffer are kept for the next one.
 //
 // start() and stop() resume and suspend rendering: while stopped the output is silent and no node is
 // processed. Running is a flag of ours; the device stays open between them.
@@ -119,8 +121,9 @@ public:
     int requestDeviceBufferSize(int frames);
     // --- end output device and buffer size ---
 
-    // Renders one block into the buffer (2 channels, blockSize() frames). Silence while stopped or while a
-    // change is being made. Thread: one rendering thread at a time; allocates and frees nothing.
+    // Renders the buffer's frames (any length; the first two channels carry the output, others are cleared).
+    // Silence while stopped or while a change is being made. Thread: one rendering thread at a time; allocates
+    // and frees nothing.
     void renderOffline(juce::AudioBuffer<float>& buffer);
 
     // Blocks rendered while running, by the device or offline.
@@ -134,6 +137,8 @@ private:
     class HostedProcessor;
 
     void render(float* const* outputs, int numOutputs, int numSamples) noexcept;
+    void renderPreparedBlock() noexcept;
+    void copyOut(float* const* outputs, int numOutputs, int offset, int from, int count) noexcept;
     bool enterRendering() noexcept;
     void leaveRendering() noexcept { inside.store(false, std::memory_order_seq_cst); }
     void beginChange();
@@ -162,8 +167,9 @@ private:
     int changeDepth = 0;                // main thread
     std::atomic<std::int64_t> rendered { 0 };
 
-    // Rendering state: the rendering thread's, and the priming block's while rendering is paused.
-    juce::AudioBuffer<float> scratch;
+    // Rendering state: the rendering thread's, and the main thread's while rendering is paused.
+    juce::AudioBuffer<float> scratch;   // the last block rendered
+    int leftoverCount = 0;              // frames at its end not handed out yet
     juce::MidiBuffer midi;
     double preparedRate = 0;
     int preparedBlock = 0;

@@ -1,5 +1,7 @@
 #include "engine/EngineTestSupport.h"
 
+#include <vector>
+
 namespace tavo::testing {
 namespace {
 
@@ -95,6 +97,35 @@ TEST_F(EngineGraphTest, NonFiniteSamplesAreCleanedBeforeTheMixerMeasures)
             EXPECT_TRUE(std::isfinite(buffer.getSample(c, i)));
     EXPECT_EQ(buffer.getSample(0, 0), 0.0f);
     EXPECT_FLOAT_EQ(peaks->take().first, 0.5f);
+}
+
+// The ideal tone a sine test source plays at 48 kHz, frame by frame from its start.
+float sineAt(int frame, float level, double frequency)
+{
+    return level * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * frequency * frame / 48000.0));
+}
+
+TEST_F(EngineGraphTest, BuffersOfAnyLengthCarryOnOneUnbrokenSignal)
+{
+    auto tone = EngineNode::make<TestToneProcessor>(0.5f, TestToneProcessor::Shape::sine, 2, 375.0);
+    graph.attach(tone);
+    graph.connect(graph.mainMixerNode(), graph.outputNode());
+    graph.connect(*tone, graph.mainMixerNode());
+
+    std::vector<float> heard;
+    for (const int length : { 64, 37, 100, 1, 300, 64, 63, 129, 5 })
+    {
+        juce::AudioBuffer<float> buffer(3, length);
+        graph.renderOffline(buffer);
+        heard.insert(heard.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + length);
+        for (int i = 0; i < length; ++i)
+        {
+            EXPECT_EQ(buffer.getSample(1, i), buffer.getSample(0, i));
+            EXPECT_EQ(buffer.getSample(2, i), 0.0f) << "channels beyond the two outputs are silent";
+        }
+    }
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        ASSERT_NEAR(heard[i], sineAt(static_cast<int>(i), 0.5f, 375.0), 1e-4) << "frame " << i;
 }
 
 } // namespace
