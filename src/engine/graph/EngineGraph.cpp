@@ -409,9 +409,10 @@ void EngineGraph::closeDevice()
 void EngineGraph::prepare(double rate, int block)
 {
     block = std::max(1, block);
+    // Rendering is paused before anything it reads changes: a larger block must never meet the old scratch.
+    const ScopedChange change(*this);
     preparedRate = rate;
     preparedBlock = block;
-    const ScopedChange change(*this);
     leftoverCount = 0;
     scratch.setSize(2, block, false, true, false);
     midi.ensureSize(2048);

@@ -1,5 +1,7 @@
 #include "engine/EngineTestSupport.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace tavo::testing {
@@ -126,6 +128,44 @@ TEST_F(EngineGraphTest, BuffersOfAnyLengthCarryOnOneUnbrokenSignal)
     }
     for (std::size_t i = 0; i < heard.size(); ++i)
         ASSERT_NEAR(heard[i], sineAt(static_cast<int>(i), 0.5f, 375.0), 1e-4) << "frame " << i;
+}
+
+TEST_F(EngineGraphTest, ChangingTheBlockSizeWhileAThreadRendersKeepsEveryBufferWhole)
+{
+    auto a = source(0.25f);
+    graph.connect(graph.mainMixerNode(), graph.outputNode());
+    graph.connect(*a, graph.mainMixerNode());
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> buffers { 0 };
+    std::atomic<int> wrong { 0 };
+    std::thread renderer([&] {
+        juce::AudioBuffer<float> buffer(2, 4096); // longer than the smaller block: rendered in many blocks
+        while (! stop.load())
+        {
+            graph.renderOffline(buffer);
+            // Whole: all of the source (rendered) or all silence (paused for a change).
+            const float first = buffer.getSample(0, 0);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (buffer.getSample(c, i) != first || (first != 0.25f && first != 0.0f))
+                    {
+                        ++wrong;
+                        break;
+                    }
+            ++buffers;
+        }
+    });
+    for (int change = 0; change < 100; ++change)
+    {
+        graph.useOfflineRendering(48000.0, change % 2 == 0 ? 4096 : 32);
+        for (const int mark = buffers.load(); buffers.load() < mark + 2;)
+            std::this_thread::yield();
+    }
+    stop = true;
+    renderer.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(graph.blockSize(), 32);
 }
 
 } // namespace
