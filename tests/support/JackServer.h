@@ -2,7 +2,18 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tavo::testing {
 
@@ -26,5 +37,96 @@ inline bool jackServerReachable(std::string& why)
     why = "this build has no JACK device type";
     return false;
 }
+
+// A JACK server (dummy driver) whose settings a test may change without disturbing the other device tests,
+// which share the test command's server. Its JACK clients in this process reach it while it lives
+// (JACK_DEFAULT_SERVER). It is the server named by TAVO_RESIZABLE_JACK_SERVER when that is set, else one started
+// here and stopped again; when neither can be had, why() says so and the test skips.
+class ResizableJackServer
+{
+public:
+    ResizableJackServer()
+    {
+        if (const char* previous = std::getenv("JACK_DEFAULT_SERVER"))
+            previousName = previous;
+        if (const char* given = std::getenv("TAVO_RESIZABLE_JACK_SERVER"))
+        {
+            use(given);
+            if (! answers())
+                reason = std::string("the server named by TAVO_RESIZABLE_JACK_SERVER does not answer: ") + given;
+            return;
+        }
+        start("tavo-test-" + juce::Uuid().toString().substring(0, 12).toStdString());
+    }
+
+    ~ResizableJackServer()
+    {
+        if (pid > 0)
+        {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (previousName)
+            ::setenv("JACK_DEFAULT_SERVER", previousName->c_str(), 1);
+        else
+            ::unsetenv("JACK_DEFAULT_SERVER");
+    }
+
+    ResizableJackServer(const ResizableJackServer&) = delete;
+    ResizableJackServer& operator=(const ResizableJackServer&) = delete;
+
+    bool ready() const { return reason.empty(); }
+    const std::string& why() const { return reason; }
+
+    // Changes the server's buffer size while it runs, as `jack_bufsize` does.
+    bool setBufferSize(int frames) const
+    {
+        return std::system(("jack_bufsize " + std::to_string(frames) + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+private:
+    static bool answers() { return std::system("jack_lsp >/dev/null 2>&1") == 0; }
+
+    void use(const std::string& name) { ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1); }
+
+    void start(const std::string& name)
+    {
+        use(name);
+        std::vector<std::string> args { "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "128" };
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = ::posix_spawnp(&pid, "jackd", &quiet, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        if (spawned != 0)
+        {
+            pid = 0;
+            reason = "jackd could not be started";
+            return;
+        }
+        for (int i = 0; i < 100; ++i)
+        {
+            if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            {
+                pid = 0;
+                reason = "jackd would not start another server (JACK runs at most a few at once)";
+                return;
+            }
+            if (answers())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        reason = "the JACK server started here does not answer";
+    }
+
+    std::optional<std::string> previousName;
+    pid_t pid = 0;
+    std::string reason;
+};
 
 } // namespace tavo::testing

@@ -63,6 +63,35 @@ private:
     std::shared_ptr<juce::AudioProcessor> inner;
 };
 
+// Prepares the graph again, on the message thread, when the device's blocks change length under it (a JACK
+// server's buffer size can change while clients run, and JUCE's JACK device does not prepare its callback again).
+class EngineGraph::BlockSizeWatcher final : private juce::Timer
+{
+public:
+    explicit BlockSizeWatcher(EngineGraph& owner) : owner(owner) {}
+    ~BlockSizeWatcher() override { stopTimer(); }
+
+    void watch(bool on)
+    {
+        if (on)
+            startTimer(intervalMs);
+        else
+            stopTimer();
+    }
+
+private:
+    static constexpr int intervalMs = 50;
+
+    void timerCallback() override
+    {
+        const int frames = owner.deviceBlock.load(std::memory_order_relaxed);
+        if (frames > 0 && frames != owner.preparedBlock)
+            owner.prepare(owner.preparedRate, frames);
+    }
+
+    EngineGraph& owner;
+};
+
 class EngineGraph::DeviceCallback final : public juce::AudioIODeviceCallback
 {
 public:
@@ -71,6 +100,7 @@ public:
     void audioDeviceIOCallbackWithContext(const float* const*, int, float* const* outputs, int numOutputs,
                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
     {
+        owner.deviceBlock.store(numSamples, std::memory_order_relaxed);
         owner.render(outputs, numOutputs, numSamples);
     }
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override
@@ -83,7 +113,10 @@ private:
     EngineGraph& owner;
 };
 
-EngineGraph::EngineGraph(Options options) : opts(std::move(options)), callback(std::make_unique<DeviceCallback>(*this))
+EngineGraph::EngineGraph(Options options)
+    : opts(std::move(options)),
+      callback(std::make_unique<DeviceCallback>(*this)),
+      blockSizeWatcher(std::make_unique<BlockSizeWatcher>(*this))
 {
     graph.setPlayConfigDetails(0, 2, opts.sampleRate, opts.blockSize);
 
@@ -362,6 +395,7 @@ std::optional<std::string> EngineGraph::openDevice()
 
     devices.addAudioCallback(callback.get());
     deviceOpen = true;
+    blockSizeWatcher->watch(true);
     return std::nullopt;
 }
 
@@ -401,9 +435,11 @@ void EngineGraph::closeDevice()
 {
     if (! deviceOpen)
         return;
+    blockSizeWatcher->watch(false);
     devices.removeAudioCallback(callback.get());
     devices.closeAudioDevice();
     deviceOpen = false;
+    deviceBlock.store(0, std::memory_order_relaxed);
 }
 
 void EngineGraph::prepare(double rate, int block)

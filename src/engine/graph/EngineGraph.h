@@ -47,7 +47,9 @@ struct EngineGraphOptions
 // (ScopedChange) pauses once.
 //
 // The graph itself only ever renders blocks of blockSize() frames. A device or offline buffer of another length
-// is served from whole blocks: frames a block renders beyond the buffer are kept for the next one.
+// is served from whole blocks: frames a block renders beyond the buffer are kept for the next one. When the
+// device's blocks change length while it runs (a JACK server's buffer size), the graph is prepared again for
+// the new length on the message thread, and meanwhile keeps rendering at the old one.
 //
 // start() and stop() resume and suspend rendering: while stopped the output is silent and no node is
 // processed. Running is a flag of ours; the device stays open between them.
@@ -135,6 +137,7 @@ public:
 private:
     class DeviceCallback;
     class HostedProcessor;
+    class BlockSizeWatcher;
 
     void render(float* const* outputs, int numOutputs, int numSamples) noexcept;
     void renderPreparedBlock() noexcept;
@@ -155,7 +158,9 @@ private:
     juce::AudioProcessorGraph graph;
     juce::AudioDeviceManager devices;
     std::unique_ptr<DeviceCallback> callback;
+    std::unique_ptr<BlockSizeWatcher> blockSizeWatcher;
     bool deviceOpen = false;
+    std::atomic<int> deviceBlock { 0 }; // frames of the device's last block (0: none yet)
 
     std::map<juce::uint32, std::shared_ptr<EngineNode>> attached; // by node id
     std::shared_ptr<EngineNode> mainMixerEngineNode;

@@ -100,5 +100,68 @@ TEST(JackDevice, TheEngineRendersAStripOnARealJackServer)
     EXPECT_EQ(allocationCounter::frees(), 0);
 }
 
+TEST(JackDevice, TheEngineFollowsTheServersBufferSizeWithoutAllocating)
+{
+    ResizableJackServer server;
+    if (! server.ready())
+    {
+        std::cout << "Skipping the JACK buffer size test: " << server.why() << std::endl;
+        GTEST_SKIP() << server.why();
+    }
+
+    VirtualScheduler scheduler;
+    EngineGraph::Options options;
+    options.rendering = EngineGraph::Options::Rendering::device;
+    options.deviceType = "JACK";
+    options.blockSize = 128;
+    auto engine = AudioEngine::create(scheduler, options);
+    scheduler.runDue();
+    ASSERT_TRUE(engine->engine().isRunning()) << engine->lastEngineStartError().value_or("");
+    auto strip = engine->addChannel("Tone");
+    strip->volume = 0.5f;
+    auto node = EngineNode::make<TestToneProcessor>(0.4f);
+    engine->engine().attach(node);
+    strip->instrumentNode = node;
+    engine->rebuildChannelEffectChain(*strip);
+    const auto& graph = engine->engine();
+    const auto blocksAfter = [&](std::int64_t count) {
+        const auto mark = graph.renderedBlocks();
+        return pumpUntil([&] { return graph.renderedBlocks() > mark + count; });
+    };
+    ASSERT_TRUE(blocksAfter(10)) << "the JACK callback did not run";
+    ASSERT_EQ(graph.blockSize(), 128);
+
+    CountingSwitch countingSwitch;
+    engine->engine().deviceManager().addAudioCallback(&countingSwitch);
+    ASSERT_TRUE(blocksAfter(2));
+    allocationCounter::reset();
+    countingSwitch.counting = true;
+
+    // Smaller blocks: served from the prepared ones at once, then the graph follows; a graph change at the new size.
+    ASSERT_TRUE(server.setBufferSize(64));
+    EXPECT_TRUE(pumpUntil([&] { return graph.blockSize() == 64; })) << "the graph did not follow the server";
+    ASSERT_TRUE(blocksAfter(40));
+    strip->reverb = 0.3f;
+    engine->rebuildChannelEffectChain(*strip);
+    ASSERT_TRUE(blocksAfter(40));
+    // And back to larger ones.
+    ASSERT_TRUE(server.setBufferSize(128));
+    EXPECT_TRUE(pumpUntil([&] { return graph.blockSize() == 128; }));
+    ASSERT_TRUE(blocksAfter(40));
+
+    countingSwitch.counting = false;
+    ASSERT_TRUE(blocksAfter(2));
+    engine->engine().deviceManager().removeAudioCallback(&countingSwitch);
+    EXPECT_EQ(allocationCounter::allocations(), 0);
+    EXPECT_EQ(allocationCounter::frees(), 0);
+
+    strip->reverb = 0.0f;
+    engine->rebuildChannelEffectChain(*strip);
+    ASSERT_TRUE(blocksAfter(4));
+    strip->takeRawMeterPeaks();
+    ASSERT_TRUE(blocksAfter(4));
+    EXPECT_FLOAT_EQ(strip->takeRawMeterPeaks().first, 0.4f * 0.5011872f) << "the strip still sounds";
+}
+
 } // namespace
 } // namespace tavo::testing
