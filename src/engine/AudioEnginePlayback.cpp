@@ -238,6 +238,11 @@ void AudioEngine::loadPlaybackInstrument(AudioChannel& channel, const std::strin
         return;
     }
 
+    if (reader->lengthInHeader() > reader->lengthInSamples)
+        printLine("Playback file holds less audio than its header claims: " + file.getFullPathName().toStdString() +
+                  " (" + std::to_string(reader->lengthInHeader()) + " frames claimed, at most " +
+                  std::to_string(reader->lengthInSamples) + " present)");
+
     const double sampleRate = reader->sampleRate;
     const auto range = PlaybackRange::normalise(reader->lengthInSamples, sampleRate, startTime, endTime);
     const auto buffer = preloadRange(*reader, range, playbackPreloadLimitBytes);

@@ -1,5 +1,10 @@
 #include "engine/playback/PlaybackFile.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace tavo {
 
 namespace {
@@ -12,6 +17,49 @@ juce::AudioFormatManager& formats()
     };
     static Registered registered;
     return registered.manager;
+}
+
+// No codec packs more frames into one byte (FLAC's constant blocks come closest, about 6,500).
+constexpr juce::int64 maxCompressedFramesPerByte = 8192;
+
+// The smallest header of a format that stores its frames as they are (WAV: RIFF, fmt and data chunk heads;
+// AIFF: FORM, COMM and SSND), or nothing for a compressed format.
+std::optional<juce::int64> plainFramesHeaderBytes(const juce::AudioFormatReader& reader)
+{
+    if (reader.getFormatName() == "WAV file")
+        return 44;
+    if (reader.getFormatName() == "AIFF file")
+        return 54;
+    return std::nullopt;
+}
+
+// Frames of this reader's format that a file of the given size can hold at most.
+juce::int64 framesTheFileCanHold(const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+{
+    if (const auto header = plainFramesHeaderBytes(reader))
+        return std::max<juce::int64>(0, fileBytes - *header) /
+               std::max<juce::int64>(1, juce::int64 { reader.numChannels } * reader.bitsPerSample / 8);
+    return fileBytes > std::numeric_limits<juce::int64>::max() / maxCompressedFramesPerByte
+               ? std::numeric_limits<juce::int64>::max()
+               : fileBytes * maxCompressedFramesPerByte;
+}
+
+// Why the player cannot use what the reader found, if it cannot. Beyond these limits a reader can loop for ever
+// (a frame larger than its read chunk) or make the audio thread convert far more frames than it plays.
+std::optional<std::string> unplayable(const juce::AudioFormatReader& reader, const std::string& path)
+{
+    if (reader.numChannels == 0 || reader.lengthInSamples < 0)
+        return "the file holds no audio channels: " + path;
+    if (reader.numChannels > PlaybackFile::maxChannels)
+        return "the file has " + std::to_string(reader.numChannels) + " audio channels, more than the " +
+               std::to_string(PlaybackFile::maxChannels) + " the player reads: " + path;
+    if (reader.bitsPerSample > PlaybackFile::maxBitsPerSample)
+        return "the file has samples of " + std::to_string(reader.bitsPerSample) +
+               " bits, wider than any audio file: " + path;
+    if (reader.sampleRate > PlaybackFile::maxSampleRate)
+        return "the file's sample rate of " + std::to_string(std::llround(reader.sampleRate)) + " Hz is beyond the " +
+               std::to_string(std::llround(PlaybackFile::maxSampleRate)) + " Hz the player plays: " + path;
+    return std::nullopt;
 }
 } // namespace
 
@@ -46,9 +94,9 @@ std::unique_ptr<juce::AudioFormatReader> PlaybackFile::openReader(const juce::Fi
             error = "not a readable audio file: " + path;
             return nullptr;
         }
-        if (reader->numChannels == 0 || reader->lengthInSamples < 0)
+        if (auto why = unplayable(*reader, path))
         {
-            error = "the file holds no audio channels: " + path;
+            error = std::move(*why);
             return nullptr;
         }
         return reader;
@@ -65,7 +113,10 @@ std::shared_ptr<PlaybackFile> PlaybackFile::open(const juce::File& file, std::st
     auto reader = openReader(file, error);
     if (reader == nullptr)
         return nullptr;
-    return std::make_shared<PlaybackFile>(std::move(reader), file);
+    auto opened = std::make_shared<PlaybackFile>(std::move(reader), file);
+    opened->claimedLength = opened->lengthInSamples;
+    opened->lengthInSamples = std::min(opened->lengthInSamples, framesTheFileCanHold(*opened->inner, file.getSize()));
+    return opened;
 }
 
 PlaybackFile::PlaybackFile(std::unique_ptr<juce::AudioFormatReader> reader, juce::File file)

@@ -97,6 +97,107 @@ TEST(PlaybackWaveform, TakesTheLargestMagnitudeOfChannelsZeroAndOneAndIgnoresNaN
 
 using PlaybackLoad = PlaybackFixture;
 
+// The header of a PCM WAV file, written byte by byte so that it can say what no writer would.
+struct RawWavHeader
+{
+    std::uint16_t channels = 1;
+    std::uint32_t sampleRate = 48000;
+    std::uint16_t bitsPerSample = 16;
+    std::uint32_t bytesPerSecond = 0; // 0: what the fields above give
+    std::uint32_t dataBytes = 0;      // as claimed
+};
+
+juce::File writeRawWav(const juce::File& file, const RawWavHeader& h, std::size_t totalBytes)
+{
+    juce::MemoryOutputStream out;
+    const auto frameBytes = static_cast<std::uint32_t>(h.channels) * h.bitsPerSample / 8;
+    out.write("RIFF", 4);
+    out.writeInt(static_cast<int>(36 + h.dataBytes));
+    out.write("WAVEfmt ", 8);
+    out.writeInt(16);
+    out.writeShort(1); // PCM
+    out.writeShort(static_cast<short>(h.channels));
+    out.writeInt(static_cast<int>(h.sampleRate));
+    out.writeInt(static_cast<int>(h.bytesPerSecond != 0 ? h.bytesPerSecond : h.sampleRate * frameBytes));
+    out.writeShort(static_cast<short>(frameBytes));
+    out.writeShort(static_cast<short>(h.bitsPerSample));
+    out.write("data", 4);
+    out.writeInt(static_cast<int>(h.dataBytes));
+    for (std::size_t i = out.getDataSize(); i < totalBytes; ++i)
+        out.writeByte(static_cast<char>((i * 37) & 0x7f)); // some sound, not silence
+    file.replaceWithData(out.getData(), out.getDataSize());
+    return file;
+}
+
+TEST_F(PlaybackLoad, FilesThePlayerCannotUseAreRefusedAtOnceWithTheFailureLine)
+{
+    struct Case
+    {
+        const char* name;
+        RawWavHeader header;
+        const char* why;
+    };
+    // Frames larger than the reader's chunk made it read nothing, for ever, on whichever thread read them.
+    const Case cases[] = {
+        { "4000 channels, 8000-byte frames", { 4000, 48000, 16, 0, 8000 }, "4000 audio channels" },
+        { "300 channels", { 300, 48000, 16, 0, 60000 }, "300 audio channels" },
+        { "1441 channels, 5764-byte frames", { 1441, 48000, 32, 0, 57640 }, "1441 audio channels" },
+        { "3 MHz", { 1, 3000000, 16, 0, 8000 }, "sample rate of 3000000 Hz" },
+    };
+    const auto good = write("good.wav", rampChannels(4800));
+    auto strip = playbackStrip(good);
+    const auto node = strip->instrumentNode.get();
+    for (const bool streamed : { false, true })
+    {
+        engine->playbackPreloadLimitBytes = streamed ? 0 : std::uint64_t { 1 } << 30;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ", preloaded"));
+            const auto file = writeRawWav(folder.getChildFile("hostile.wav"), c.header, 8192);
+            ::testing::internal::CaptureStdout();
+            engine->loadPlaybackInstrument(*strip, file.getFullPathName().toStdString(), false, 0, 0, "toggle");
+            const auto printed = ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(printed.rfind("Failed to load playback file: ", 0), 0u) << printed;
+            EXPECT_NE(printed.find(c.why), std::string::npos) << printed;
+            EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+            EXPECT_EQ(strip->status.get(), AudioChannel::statusLoadFailed);
+            EXPECT_EQ(strip->instrumentNode.get(), node);
+        }
+    }
+    // The limits themselves still load.
+    const auto wide = writeRawWav(folder.getChildFile("wide.wav"), { 256, 48000, 16, 0, 512 * 8 }, 44 + 512 * 8);
+    engine->loadPlaybackInstrument(*strip, wide.getFullPathName().toStdString(), false, 0, 0, "toggle");
+    EXPECT_EQ(strip->status.get(), AudioChannel::statusRunning);
+    EXPECT_EQ(strip->playbackFrameCount.get(), 8u);
+}
+
+TEST_F(PlaybackLoad, AHeaderClaimingMoreThanTheFileHoldsIsCutToTheFileWithOneLine)
+{
+    // 1 KB that claims 500 MB of mono 16-bit sound: 87 minutes.
+    const auto file = writeRawWav(folder.getChildFile("liar.wav"), { 1, 48000, 16, 0, 500000000 }, 1024);
+    const std::uint32_t held = (1024 - 44) / 2;
+    for (const bool streamed : { false, true })
+    {
+        SCOPED_TRACE(streamed ? "streamed" : "preloaded");
+        engine->playbackPreloadLimitBytes = streamed ? 0 : std::uint64_t { 1 } << 30;
+        ::testing::internal::CaptureStdout();
+        auto strip = playbackStrip(file);
+        const auto printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.rfind("Playback file holds less audio than its header claims: ", 0), 0u) << printed;
+        EXPECT_NE(printed.find("250000000 frames claimed"), std::string::npos) << printed;
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+        EXPECT_EQ(strip->status.get(), AudioChannel::statusRunning);
+        EXPECT_EQ(strip->playbackFrameCount.get(), held);
+        EXPECT_DOUBLE_EQ(strip->playbackFileDuration.get(), held / 48000.0);
+        if (! streamed)
+        {
+            ASSERT_NE(strip->playbackBuffer.get(), nullptr);
+            EXPECT_EQ(strip->playbackBuffer.get()->getNumSamples(), static_cast<int>(held));
+        }
+        engine->removeChannel(strip->id);
+    }
+}
+
 TEST_F(PlaybackLoad, InstallsAPlayerWithTheRangeTheNameThePeaksAndThePlaybackMeter)
 {
     const auto file = write("ramp.wav", rampChannels(96000, 2));
