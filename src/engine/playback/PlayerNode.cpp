@@ -15,7 +15,8 @@ namespace tavo {
 namespace {
 constexpr int framesBufferedPerSegment = 4 * 32768; // the ring holds about 2.7 s at 48 kHz read ahead
 constexpr auto noticeInterval = std::chrono::milliseconds(2);
-constexpr int maxConversionRatio = 8; // staging room, in source frames per output frame
+constexpr int maxConversionRatio = 8; // staging room, in (averaged) source frames per output frame
+constexpr int averagingChunk = 1024;  // source frames averaged per pass, for sources far above the graph's rate
 } // namespace
 
 // One scheduled buffer or segment. Built off the audio thread, owned by the audio thread from the schedule
@@ -277,6 +278,7 @@ void PlayerNode::prepareToPlay(double sampleRate, int maximumBlockSize)
         return;
     graphRate = rate;
     staging.setSize(2, capacity, false, true, false);
+    averaging.setSize(2, averagingChunk, false, true, false);
     resetConversion();
 }
 
@@ -441,18 +443,59 @@ void PlayerNode::renderDirect(float* left, float* right, int frames) noexcept
     pullSource(left, right, frames);
 }
 
-void PlayerNode::renderResampled(float* left, float* right, int frames, double ratio) noexcept
+// Fills `frames` frames, each the mean of `factor` consecutive source frames: a plain low-pass that brings a
+// source far above the graph's rate within the interpolator's reach, whatever its rate.
+void PlayerNode::pullAveraged(float* left, float* right, int frames, int factor) noexcept
 {
+    float* sourceL = averaging.getWritePointer(0);
+    float* sourceR = averaging.getWritePointer(1);
+    const int room = averaging.getNumSamples();
+    const float scale = 1.0f / static_cast<float>(factor);
+    for (int done = 0; done < frames;)
+    {
+        // As many whole groups as the scratch holds, or one group in pieces when a group is larger than it.
+        const int groups = std::min(frames - done, std::max(1, room / factor));
+        juce::FloatVectorOperations::clear(left + done, groups);
+        juce::FloatVectorOperations::clear(right + done, groups);
+        const int total = groups * factor;
+        for (int taken = 0; taken < total;)
+        {
+            const int n = std::min(room, total - taken);
+            pullSource(sourceL, sourceR, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const int group = done + (taken + i) / factor;
+                left[group] += sourceL[i];
+                right[group] += sourceR[i];
+            }
+            taken += n;
+        }
+        juce::FloatVectorOperations::multiply(left + done, scale, groups);
+        juce::FloatVectorOperations::multiply(right + done, scale, groups);
+        done += groups;
+    }
+}
+
+void PlayerNode::renderResampled(float* left, float* right, int frames, double sourceRatio) noexcept
+{
+    // Sources more than maxConversionRatio times the graph's rate are averaged down by a whole factor first.
+    const int factor = std::max(1, static_cast<int>(std::ceil(sourceRatio / maxConversionRatio - 1e-9)));
+    const double ratio = sourceRatio / factor;
     const int capacity = staging.getNumSamples();
-    const int chunkLimit = std::max(1, static_cast<int>(static_cast<double>(capacity - 4) / ratio) - 1);
+    const double fitting = static_cast<double>(capacity - 4) / ratio - 1.0; // output frames the staging feeds
+    const int chunkLimit = fitting >= frames ? frames : std::max(1, static_cast<int>(fitting));
     for (int done = 0; done < frames;)
     {
         const int chunk = std::min(frames - done, chunkLimit);
         const int needed = std::min(capacity, static_cast<int>(std::ceil(chunk * ratio)) + 2);
         if (stagedFrames < needed)
         {
-            pullSource(staging.getWritePointer(0, stagedFrames), staging.getWritePointer(1, stagedFrames),
-                       needed - stagedFrames);
+            float* stagingL = staging.getWritePointer(0, stagedFrames);
+            float* stagingR = staging.getWritePointer(1, stagedFrames);
+            if (factor == 1)
+                pullSource(stagingL, stagingR, needed - stagedFrames);
+            else
+                pullAveraged(stagingL, stagingR, needed - stagedFrames, factor);
             stagedFrames = needed;
         }
         float* outputs[2] = { left + done, right + done };
@@ -496,7 +539,7 @@ void PlayerNode::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&
         if (std::abs(ratio - 1.0) < 1e-9 && stagedFrames == 0)
             renderDirect(left, right, frames);
         else
-            renderResampled(left, right, frames, std::clamp(ratio, 1.0 / 64.0, double(maxConversionRatio)));
+            renderResampled(left, right, frames, ratio);
 
         const float volume = mixingVolume.load(std::memory_order_relaxed);
         if (volume != 1.0f)

@@ -32,7 +32,8 @@ namespace tavo {
 // (StreamingSegmentReader) filled by a shared reader thread; on a device the audio thread never waits for it
 // (frames not yet read sound as silence, and are counted in streamUnderruns()), in offline rendering it may wait
 // up to setStreamWaitMilliseconds().
-// Sources at another sample rate than the graph are converted while playing (Lagrange interpolation).
+// Sources at another sample rate than the graph are converted while playing (Lagrange interpolation, after
+// averaging groups of frames for a source more than eight times the graph's rate), at their true speed and pitch.
 // The output is stereo: a mono source feeds both sides; of more channels the first two are played.
 //
 // Thread: control calls (schedule..., play, stop, prepare, dropScheduledAfterCurrent, deliverCompletions) on any
@@ -120,7 +121,8 @@ private:
     void retireFinished() noexcept;
     int pullSource(float* left, float* right, int frames) noexcept;
     void renderDirect(float* left, float* right, int frames) noexcept;
-    void renderResampled(float* left, float* right, int frames, double ratio) noexcept;
+    void renderResampled(float* left, float* right, int frames, double sourceRatio) noexcept;
+    void pullAveraged(float* left, float* right, int frames, int factor) noexcept;
     double headSampleRate() const noexcept;
     void resetConversion() noexcept;
 
@@ -151,6 +153,7 @@ private:
     double graphRate = 48000.0;
     double sourceRate = 0; // of the item last played
     juce::AudioBuffer<float> staging;          // source frames waiting for the rate converter
+    juce::AudioBuffer<float> averaging;        // source frames being averaged down (sources far above the rate)
     int stagedFrames = 0;
     std::array<juce::LagrangeInterpolator, 2> interpolators;
 };

@@ -204,38 +204,59 @@ TEST_F(PlaybackRun, GraphChangesDuringARunNeitherSkipNorRepeatFrames)
     EXPECT_EQ(firstMismatch(out.first, [](int i) { return ramp(rangeStart + i); }), -1);
 }
 
-TEST_F(PlaybackRun, AFileAtAnotherRateThanTheGraphPlaysAtItsPitchAndLength)
+TEST_F(PlaybackRun, AFileAtAnyOtherRateThanTheGraphPlaysAtItsTruePitchAndLength)
 {
-    constexpr double fileRate = 44100.0;
-    constexpr double frequency = 441.0;
-    std::vector<float> tone(44100);
-    for (std::size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * frequency *
-                                                      static_cast<double>(i) / fileRate));
-    for (const bool streamed : { false, true })
+    struct Case
     {
-        SCOPED_TRACE(streamed ? "streamed" : "preloaded");
-        engine->playbackPreloadLimitBytes = streamed ? 0 : std::uint64_t { 1 } << 30;
-        auto strip = playbackStrip(write("tone.wav", { tone }, fileRate));
-        note(strip);
-        const auto out = renderFrames(52000);
-        int last = -1;
-        int crossings = 0;
-        int sign = 0; // of the last sample clearly off zero
-        for (std::size_t i = 0; i < out.first.size(); ++i)
+        double fileRate;
+        double graphRate;
+        double frequency;
+        double seconds;
+    };
+    // From far below the graph's rate to far above it (beyond eight times it, 384 kHz on 44.1 kHz and 768 kHz on
+    // 48 kHz), each at its true speed and pitch.
+    const Case cases[] = { { 44100.0, 48000.0, 441.0, 1.0 },   { 384000.0, 44100.0, 1000.0, 0.25 },
+                           { 768000.0, 48000.0, 1000.0, 0.25 }, { 1536000.0, 48000.0, 2000.0, 0.1 },
+                           { 8000.0, 48000.0, 200.0, 0.5 },     { 500.0, 48000.0, 20.0, 1.0 } };
+    for (const auto& c : cases)
+    {
+        engine->engine().useOfflineRendering(c.graphRate, blockSize);
+        const auto fileFrames = static_cast<std::size_t>(c.fileRate * c.seconds);
+        std::vector<float> tone(fileFrames);
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * c.frequency *
+                                                          static_cast<double>(i) / c.fileRate));
+        const auto file = write("tone.wav", { tone }, c.fileRate);
+        for (const bool streamed : { false, true })
         {
-            const float sample = out.first[i];
-            if (std::abs(sample) < 1e-3f)
-                continue;
-            last = static_cast<int>(i);
-            const int now = sample < 0 ? -1 : 1;
-            if (sign != 0 && now != sign)
-                ++crossings;
-            sign = now;
+            SCOPED_TRACE(std::to_string(c.fileRate) + " Hz file on a " + std::to_string(c.graphRate) + " Hz graph, " +
+                         (streamed ? "streamed" : "preloaded"));
+            engine->playbackPreloadLimitBytes = streamed ? 0 : std::uint64_t { 1 } << 30;
+            auto strip = playbackStrip(file);
+            note(strip);
+            const double playedFrames = c.seconds * c.graphRate;
+            const auto out = renderFrames(static_cast<int>(playedFrames * 1.1) + 4 * blockSize);
+            // The pitch is counted over the first nine tenths, away from the interpolator's ringing at the end.
+            const auto counted = static_cast<std::size_t>(0.9 * playedFrames);
+            int last = -1;
+            int crossings = 0;
+            int sign = 0; // of the last sample clearly off zero
+            for (std::size_t i = 0; i < out.first.size(); ++i)
+            {
+                const float sample = out.first[i];
+                if (std::abs(sample) < 1e-3f)
+                    continue;
+                last = static_cast<int>(i);
+                const int now = sample < 0 ? -1 : 1;
+                if (sign != 0 && now != sign && i < counted)
+                    ++crossings;
+                sign = now;
+            }
+            const double frameSlack = std::max(8.0, 4.0 * c.graphRate / c.fileRate);
+            EXPECT_NEAR(last, playedFrames, frameSlack) << "its length";
+            EXPECT_NEAR(crossings, 2 * c.frequency * c.seconds * 0.9, 2) << "its pitch";
+            engine->removeChannel(strip->id);
         }
-        EXPECT_NEAR(last, 48000, 8) << "one second at 48 kHz";
-        EXPECT_NEAR(crossings, 2 * frequency - 1, 2) << "441 Hz";
-        engine->removeChannel(strip->id);
     }
 }
 
