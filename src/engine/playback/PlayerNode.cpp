@@ -141,6 +141,11 @@ PlayerNode::~PlayerNode()
 bool PlayerNode::push(Command command)
 {
     const std::lock_guard lock(controlMutex);
+    return pushLocked(command);
+}
+
+bool PlayerNode::pushLocked(Command command)
+{
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     commandFifo.prepareToWrite(1, start1, size1, start2, size2);
     if (size1 + size2 < 1)
@@ -169,12 +174,26 @@ bool PlayerNode::scheduleBuffer(std::shared_ptr<const juce::AudioBuffer<float>> 
     if (item->channels <= 0)
         item->length = 0;
 
-    outstanding.fetch_add(1, std::memory_order_acq_rel);
-    auto* raw = item.release();
-    if (push({ Command::Type::schedule, raw }))
-        return true;
-    outstanding.fetch_sub(1, std::memory_order_acq_rel);
-    finishAtOnce(std::unique_ptr<Item>(raw));
+    return enqueue(std::move(item));
+}
+
+bool PlayerNode::enqueue(std::unique_ptr<Item> item)
+{
+    {
+        // Items only leave the count off this lock (as their completions are delivered), so the check holds.
+        const std::lock_guard lock(controlMutex);
+        if (outstanding.load(std::memory_order_acquire) < static_cast<std::size_t>(queueCapacity))
+        {
+            outstanding.fetch_add(1, std::memory_order_acq_rel);
+            if (pushLocked({ Command::Type::schedule, item.get() }))
+            {
+                item.release(); // the audio thread's now
+                return true;
+            }
+            outstanding.fetch_sub(1, std::memory_order_acq_rel);
+        }
+    }
+    finishAtOnce(std::move(item));
     return false;
 }
 
@@ -202,13 +221,7 @@ bool PlayerNode::scheduleSegment(std::unique_ptr<juce::AudioFormatReader> reader
                                                             framesBufferedPerSegment, ahead,
                                                             service->readerThread());
 
-    outstanding.fetch_add(1, std::memory_order_acq_rel);
-    auto* raw = item.release();
-    if (push({ Command::Type::schedule, raw }))
-        return true;
-    outstanding.fetch_sub(1, std::memory_order_acq_rel);
-    finishAtOnce(std::unique_ptr<Item>(raw));
-    return false;
+    return enqueue(std::move(item));
 }
 
 void PlayerNode::play()
@@ -301,8 +314,7 @@ void PlayerNode::takeCommands() noexcept
         switch (command.type)
         {
             case Command::Type::schedule:
-                if (queueCount >= queueCapacity)
-                    return; // taken once items have left the queue
+                // Always room: enqueue() admits no more items than the queue holds until their completions.
                 queue[static_cast<std::size_t>(queueCount++)] = command.item;
                 break;
             case Command::Type::play:

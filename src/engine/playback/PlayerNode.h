@@ -50,13 +50,14 @@ public:
 
     // Schedules a buffer (its sample rate given) after what is already scheduled. With loops, it repeats
     // until the player stops and never completes by itself. Returns false (the completion is then delivered
-    // as dropped) when too many commands are waiting for the audio thread.
+    // at once, as dropped) when the queue is full: queueCapacity items scheduled whose completions have not been
+    // delivered yet, or too many commands waiting for the audio thread. Later commands are served as ever.
     bool scheduleBuffer(std::shared_ptr<const juce::AudioBuffer<float>> buffer, double sampleRate, bool loops,
                         Completion completion);
 
     // Schedules frameCount frames of the reader from startFrame. The reader becomes the player's (it should be
     // a fresh one: it is read from the shared reader thread). The first frames are read before this returns.
-    // A missing reader or zero frames completes at once, as dropped.
+    // A missing reader or zero frames completes at once, as dropped; so does a segment that finds the queue full.
     bool scheduleSegment(std::unique_ptr<juce::AudioFormatReader> reader, std::int64_t startFrame,
                          std::uint32_t frameCount, Completion completion);
 
@@ -112,6 +113,8 @@ private:
     class Service;
 
     bool push(Command command);
+    bool pushLocked(Command command);
+    bool enqueue(std::unique_ptr<Item> item);
     bool pushWaiting(Command command);
     void finishAtOnce(std::unique_ptr<Item> item);
 
