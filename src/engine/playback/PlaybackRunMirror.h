@@ -15,7 +15,8 @@ namespace tavo {
 // request and the loop setting, mirrored from the strip's published fields at every change (whoever makes
 // it), so the queue reads whole values without a lock. Also keeps, for the main thread, how the active run
 // repeats.
-// Thread: follow() and the run flag on the main thread; the getters on any thread.
+// Thread: follow() and the run flag on the main thread; stopRequested() and loop() on any thread; runToken() on
+// one reading thread at a time (the playback queue).
 class PlaybackRunMirror
 {
 public:

@@ -13,8 +13,8 @@ namespace tavo {
 // The engine's tempo and transport as hosted plug-ins see them: the beat clock (beat 0 at creation,
 // 120 beats per minute, transport running), the tempo operation and the changed windows. The main thread
 // changes it; every change is published whole, so the audio thread reads a consistent clock without a lock.
-// Thread: the setters and clock() on the main thread; timingNow() and sampleRate() on any thread,
-// the audio thread included (no lock, no allocation).
+// Thread: the setters and clock() on the main thread; sampleRate() on any thread; timingNow() on one reading
+// thread at a time (the audio thread; no lock, no allocation, no waiting).
 class HostTransport
 {
 public:
