@@ -1,5 +1,7 @@
 #include "visuals/ClipDecoder.h"
 
+#include "visuals/ClipFileInput.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -84,11 +86,17 @@ public:
     // Empty on success, else the reason.
     std::optional<std::string> open()
     {
+        format.reset();
+        std::string error;
+        input = ClipFileInput::open(path, stopping, error);
+        if (input == nullptr)
+            return error;
         AVFormatContext* raw = avformat_alloc_context();
         if (raw == nullptr)
             return "out of memory";
         raw->interrupt_callback.callback = &interruptWhenStopping;
         raw->interrupt_callback.opaque = &stopping;
+        input->serve(*raw);
         if (const int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); result < 0)
             return errorText(result); // the context was freed by the failed open
         format.reset(raw);
@@ -348,6 +356,7 @@ private:
     const ClipDecoder::Options& options;
     std::atomic<bool>& stopping;
 
+    std::unique_ptr<ClipFileInput> input; // outlives the format context that reads it
     std::unique_ptr<AVFormatContext, FormatCloser> format;
     std::unique_ptr<AVCodecContext, CodecFreer> codec;
     std::unique_ptr<AVPacket, PacketFreer> packet;

@@ -27,8 +27,9 @@ namespace tavo {
 // Memory: at most about head + framesBeyondHead + 4 frames of width x height x 4 bytes (a 1080p frame is
 // 8.3 MB); pass the stage's size as the bounds to keep large clips small.
 //
-// Failure (no file, not a media file, no video stream, nothing decodable) ends the thread: the status
-// becomes failed, no frame is ever given, and one line goes to standard output.
+// Failure (no file, not a regular file, not a media file, no video stream, nothing decodable) ends the thread:
+// the status becomes failed, no frame is ever given, and one line goes to standard output. Only regular files are
+// opened (ClipFileInput), and every read and seek stops as soon as the decoder is destroyed.
 //
 // Thread: every member may be called from any thread; the frame calls (frameAt, currentFrame, rewind)
 // belong to one consumer timeline and never wait for decoding. Destruction stops and joins the thread

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavo {
@@ -281,6 +284,39 @@ TEST_F(ClipDecoderTest, UnreadableFilesGiveNoFramesAndOneLine)
         EXPECT_TRUE(heard);
         EXPECT_FALSE(heardReady);
         EXPECT_NE(output.find(clip(name)), std::string::npos) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    }
+}
+
+TEST_F(ClipDecoderTest, PathsThatNameNoRegularFileFailAtOnceAndCloseAtOnce)
+{
+    const auto fifo = folder / "fifo.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder / "folder.mp4");
+    fs::create_symlink(fifo, folder / "link-to-fifo.mp4");
+    std::ofstream(folder / "playlist.ffconcat") << "ffconcat version 1.0\nfile fifo.mp4\n";
+
+    for (const auto& path : { fifo.string(), clip("folder.mp4"), std::string("/dev/zero"), clip("link-to-fifo.mp4"),
+                              clip("playlist.ffconcat") })
+    {
+        SCOPED_TRACE(path);
+        ::testing::internal::CaptureStdout();
+        auto opened = std::async(std::launch::async, [&] {
+            ClipDecoder decoder(path);
+            return decoder.waitUntilOpened();
+        });
+        const bool ended = opened.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (! ended)
+        {
+            // Let the decoder go (a writer opens and closes the FIFO), so that the test itself ends.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        EXPECT_TRUE(ended) << "the decoder kept opening";
+        EXPECT_FALSE(opened.get());
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(output.rfind("Clip could not be opened: " + path, 0), 0u) << output;
         EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     }
 }
