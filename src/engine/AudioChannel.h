@@ -5,6 +5,7 @@
 #include "engine/graph/MixParameter.h"
 #include "engine/playback/PlaybackRunMirror.h" // playback runs
 #include "model/AudioPluginSlot.h"
+#include "model/ChannelSource.h"
 #include "model/Observable.h"
 #include "model/Uuid.h"
 #include "model/VisualClipMapping.h"
@@ -84,6 +85,12 @@ public:
     Observable<std::vector<std::pair<float, float>>> playbackMeterPeaks;
     Observable<float> peakL { 0.0f };
     Observable<float> peakR { 0.0f };
+
+    // The saved source the strip was built from, kept while that source is not installed: still loading, or
+    // not loadable here (plug-in not installed, instrument failed, playback file missing). Writing the strip
+    // back into its song takes the source from here, so nothing of the record is lost. Set by the song control
+    // when it builds a strip from a record; cleared by the engine whenever a source is installed or unloaded.
+    Observable<std::optional<ChannelSource>> unloadedSource;
 
     // The raw peaks and the meter lock. Writers raise them (max-hold) under the lock: the meter taps on the
     // audio thread and the playback meter; the level meter view takes them (read and reset to 0). Shared with

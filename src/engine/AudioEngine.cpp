@@ -3,6 +3,7 @@
 #include "engine/graph/MixLaw.h"
 #include "engine/graph/MixerNode.h"
 #include "engine/graph/MixingVolume.h"
+#include "model/ListMove.h"
 #include "engine/hosting/PluginEditorWindows.h"
 #include "engine/hosting/PluginPath.h"
 #include "engine/graph/ReverbNode.h"
@@ -252,6 +253,11 @@ void AudioEngine::removeAllChannels()
     rebuildMasterEffectChain(true);
 }
 
+void AudioEngine::moveChannels(const std::vector<std::size_t>& sourceOffsets, std::size_t destination)
+{
+    channelList = movedElements(channelList, sourceOffsets, destination);
+}
+
 void AudioEngine::ensureReverbNode(AudioChannel& channel)
 {
     if (isMasterChannel(channel) || channel.reverbNode.get() != nullptr)
@@ -484,25 +490,7 @@ void AudioEngine::removeEffectSlot(AudioChannel& channel, const Uuid& slotId)
 void AudioEngine::moveEffectSlots(AudioChannel& channel, const std::vector<std::size_t>& fromOffsets,
                                   std::size_t toOffset)
 {
-    const auto& slots = channel.effectSlots.get();
-    std::vector<bool> moving(slots.size(), false);
-    for (const auto offset : fromOffsets)
-        if (offset < slots.size())
-            moving[offset] = true;
-
-    std::vector<AudioPluginSlot> moved, before, after;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-    {
-        if (moving[i])
-            moved.push_back(slots[i]);
-        else if (i < toOffset)
-            before.push_back(slots[i]);
-        else
-            after.push_back(slots[i]);
-    }
-    before.insert(before.end(), moved.begin(), moved.end());
-    before.insert(before.end(), after.begin(), after.end());
-    channel.effectSlots = std::move(before);
+    channel.effectSlots = movedElements(channel.effectSlots.get(), fromOffsets, toOffset);
     rebuildChannelEffectChain(channel);
 }
 

@@ -92,6 +92,9 @@ public:
     std::shared_ptr<AudioChannel> addChannel(const std::string& name);
     void removeChannel(const Uuid& id);
     void removeAllChannels();
+    // Reorders the strip list by the list-move rule (ListMove.h). Only the order changes: no node moves and the
+    // graph is not touched. Offsets past the end are ignored.
+    void moveChannels(const std::vector<std::size_t>& sourceOffsets, std::size_t destination);
     void ensureReverbNode(AudioChannel& channel);
     void applyReverb(AudioChannel& channel);
     void disconnectChannelChain(AudioChannel& channel);
@@ -187,6 +190,8 @@ public:
 
     // --- Tempo and transport given to plug-ins: set on the main thread, read whole by the audio thread ---
     HostTransport& hostTransport() { return transport; }
+    // The tempo operation: clamped to 20...300, the beat stays continuous, a one-second changed window.
+    void setTempo(std::uint32_t bpm) { transport.setTempo(bpm); }
 
     // --- Playback channel: loading an audio file and note-triggered runs (AudioEnginePlayback.cpp) ---
     // Makes the strip an audio-file player: opens the file, normalises the range, preloads it (or streams it
@@ -259,6 +264,13 @@ public:
     void prewarmPlugin(const std::string& pluginPath, std::optional<PluginComponent> component);
     void prewarmPluginPool(const std::vector<SongConfig>& songs);
     bool isPrewarming(const std::string& pluginPath);
+
+    // Plug-in states as setlists store them (AudioEngineStates.cpp). The instrument's state: none for an empty
+    // plugin path, a strip without a hosted plug-in (player, visual) or a failed capture (which prints a line).
+    std::optional<std::string> captureInstrumentState(const AudioChannel& channel) const;
+    // The strip's (or master's) slots that have a plugin path, in order, with the state of each loaded unit; a
+    // slot whose unit is not loaded keeps the state text it had.
+    std::vector<AudioPluginSlot> captureEffectSlotStates(const AudioChannel& channel) const;
 
     // Effect slots. Completions run on the main thread.
     void loadEffect(const std::shared_ptr<AudioChannel>& channel, const Uuid& slotId, const PluginComponent& component,

@@ -169,6 +169,7 @@ void AudioEngine::installInstrumentNode(AudioChannel& channel, std::shared_ptr<E
     channel.pluginPath = pluginPath;
     channel.pluginName = pluginName;
     channel.status = AudioChannel::statusRunning;
+    channel.unloadedSource = std::nullopt;
 
     rebuildChannelEffectChain(channel);
     if (stateBase64.has_value())
@@ -194,6 +195,7 @@ void AudioEngine::unloadInstrument(AudioChannel& channel)
     channel.pluginPath = std::string();
     channel.pluginName = std::string();
     channel.status = AudioChannel::statusNoPlugin;
+    channel.unloadedSource = std::nullopt;
 
     channel.clearPlaybackSettings();
     channel.visualClipMappings = std::vector<VisualClipMapping> {};

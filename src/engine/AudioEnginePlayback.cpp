@@ -282,6 +282,7 @@ void AudioEngine::loadPlaybackInstrument(AudioChannel& channel, const std::strin
         channel.pluginPath = std::string(PluginPath::playback);
         channel.pluginName = "Tavo Player - " + file.getFileName().toStdString();
         channel.status = AudioChannel::statusRunning;
+        channel.unloadedSource = std::nullopt;
 
         rebuildChannelEffectChain(channel);
 

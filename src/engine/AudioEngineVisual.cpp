@@ -40,6 +40,7 @@ void AudioEngine::loadVisualInstrument(const std::shared_ptr<AudioChannel>& chan
     strip.pluginPath = std::string(PluginPath::visual);
     strip.pluginName = std::string("Tavo Visual");
     strip.status = AudioChannel::statusRunning;
+    strip.unloadedSource = std::nullopt;
     strip.peakL = 0.0f;
     strip.peakR = 0.0f;
 
