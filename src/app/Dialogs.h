@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tavo {
+
+// The modal dialogs the song control asks the user with: a three-button alert, an open panel and a save panel.
+// Each call blocks until the user has answered. The app shows real windows (JuceDialogs); tests answer from a
+// script.
+// Thread: the main thread.
+class Dialogs
+{
+public:
+    enum class AlertStyle
+    {
+        warning,
+        informational,
+    };
+
+    struct Alert
+    {
+        AlertStyle style = AlertStyle::informational;
+        std::string messageText;
+        std::string informativeText;
+        std::array<std::string, 3> buttons;
+
+        friend bool operator==(const Alert&, const Alert&) = default;
+    };
+
+    // Which button answered an alert; closing it any other way answers none.
+    enum class AlertAnswer
+    {
+        first,
+        second,
+        third,
+        none,
+    };
+
+    virtual ~Dialogs() = default;
+
+    virtual AlertAnswer runAlert(const Alert& alert) = 0;
+
+    // One existing file whose name ends in "." + extension (no folders, no hidden files); none when cancelled.
+    virtual std::optional<std::filesystem::path> runOpenPanel(const std::string& extension) = 0;
+
+    // A file to write, its name field preset to defaultName; the name gets "." + extension when it has none.
+    // None when cancelled.
+    virtual std::optional<std::filesystem::path> runSavePanel(const std::string& extension,
+                                                              const std::string& defaultName) = 0;
+};
+
+} // namespace tavo
