@@ -6,6 +6,8 @@
 //
 // A probe effect behind the piano finds the onset: the first sample above -60 dBFS after the note was routed.
 
+#include "BenchPlugins.h"
+
 #include "engine/graph/InternalProcessor.h"
 #include "engine/AudioEngine.h"
 #include "engine/hosting/HostedPluginProcessor.h"
@@ -273,20 +275,9 @@ void BM_MidiLatencyJack(benchmark::State& state)
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto root = juce::File("/tmp").getNonexistentChildFile("tavo-midi-latency-bench", "", false);
-    root.getChildFile("tmp").createDirectory();
-    setenv("TMPDIR", root.getChildFile("tmp").getFullPathName().toRawUTF8(), 1);
     {
-        InstalledPluginScanner::Options options;
-        options.searchPaths.xdgCacheHome = root.getChildFile("cache").getFullPathName().toStdString();
-        const auto beside = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                                .getParentDirectory()
-                                .getSiblingFile("tavo-plugin-scanner");
-        if (beside.existsAsFile())
-            options.scannerExecutable = beside;
-        options.refreshInBackground = false;
-        InstalledPluginScanner installed(options);
-        scanner = &installed;
+        bench::BenchPlugins installed("tavo-midi-latency-bench");
+        scanner = installed.scanner.get();
 
         benchmark::RegisterBenchmark("BM_MidiLatencyOffline", BM_MidiLatencyOffline)
             ->Arg(64)
@@ -301,6 +292,5 @@ int main(int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    root.deleteRecursively();
     return 0;
 }

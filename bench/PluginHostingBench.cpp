@@ -4,6 +4,8 @@
 //  - rendering 8 instrument strips, each with Delay and Ambience, through the engine graph at 64-frame blocks,
 //    against the same plug-in instances processed directly in one loop (the engine's overhead ratio).
 
+#include "BenchPlugins.h"
+
 #include "engine/AudioEngine.h"
 #include "engine/hosting/HostedPluginProcessor.h"
 #include "engine/hosting/InstalledPluginScanner.h"
@@ -34,14 +36,11 @@ const std::vector<std::string> effectNames { "MDA Delay", "MDA Ambience" };
 
 InstalledPluginScanner* scanner = nullptr;
 
+bench::BenchPlugins* plugins = nullptr;
+
 PluginComponent named(const std::string& name)
 {
-    for (const auto type : { PluginComponent::typeInstrument, PluginComponent::typeEffect })
-        for (const auto& c : scanner->componentsOfType(type))
-            if (c.name == name)
-                return c;
-    std::fprintf(stderr, "not installed: %s\n", name.c_str());
-    std::exit(1);
+    return plugins->named(name);
 }
 
 // Runs the message loop and the engine's main-thread work until the condition holds.
@@ -295,23 +294,10 @@ private:
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-
-    // LV2 format objects write bundles under TMPDIR; the scan cache goes to a folder of its own too.
-    const auto root = juce::File("/tmp").getNonexistentChildFile("tavo-plugin-hosting-bench", "", false);
-    root.getChildFile("tmp").createDirectory();
-    setenv("TMPDIR", root.getChildFile("tmp").getFullPathName().toRawUTF8(), 1);
-    int status = 0;
     {
-        InstalledPluginScanner::Options options;
-        options.searchPaths.xdgCacheHome = root.getChildFile("cache").getFullPathName().toStdString();
-        const auto beside = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                                .getParentDirectory()
-                                .getSiblingFile("tavo-plugin-scanner");
-        if (beside.existsAsFile())
-            options.scannerExecutable = beside;
-        options.refreshInBackground = false;
-        InstalledPluginScanner installed(options);
-        scanner = &installed;
+        bench::BenchPlugins installed("tavo-plugin-hosting-bench");
+        plugins = &installed;
+        scanner = installed.scanner.get();
 
         for (const auto& name : instrumentNames)
             benchmark::RegisterBenchmark(("BM_InstantiateAndRestore/" + name).c_str(), BM_InstantiateAndRestore, name)
@@ -335,6 +321,5 @@ int main(int argc, char** argv)
         renderRig.reset();
         scanner = nullptr;
     }
-    root.deleteRecursively();
-    return status;
+    return 0;
 }
