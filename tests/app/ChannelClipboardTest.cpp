@@ -81,6 +81,34 @@ TEST_F(ChannelClipboard, EachKindOfSourceIsCopiedAndPastedWithItsSettings)
     EXPECT_GT(renderPeak(40), 0.05f);
 }
 
+TEST_F(ChannelClipboard, CutAndDuplicateKeepEachKindOfSource)
+{
+    run({ record("Piano", pathOf(instrument("MDA Piano"))), playbackRecord("Player", writeTone("tone.wav")),
+          visualRecord("Clips", "/no/clip.mp4") });
+    auto& parameter = *hosted(strip(0)).plugin().getParameters()[4];
+    const float patched = parameter.getValue() < 0.5f ? 1.0f : 0.0f;
+    parameter.setValueNotifyingHost(patched);
+    render(1);
+
+    for (std::size_t source = 0; source < 3; ++source)
+    {
+        view->duplicateChannel(strip(2 * source));
+        capturedStdout([&] { pump([&] { return ! state->showLoadingModal.get(); }); });
+        EXPECT_EQ(strip(2 * source + 1).pluginPath.get(), strip(2 * source).pluginPath.get());
+        EXPECT_EQ(strip(2 * source + 1).status.get(), "RUNNING") << strip(2 * source).name.get();
+    }
+    EXPECT_EQ(names(), "Piano;Piano;Player;Player;Clips;Clips;");
+    EXPECT_NEAR(hosted(strip(1)).plugin().getParameters()[4]->getValue(), patched, 0.01f);
+
+    view->cutChannel(strip(0)); // the live piano leaves the engine; its record stays on the clipboard
+    view->cutChannel(strip(1));
+    view->pasteChannel(std::nullopt);
+    capturedStdout([&] { pump([&] { return ! state->showLoadingModal.get(); }); });
+    EXPECT_EQ(names(), "Piano;Player;Player;Clips;Clips;");
+    EXPECT_EQ(strip(1).playbackFilePath.get(), strip(2).playbackFilePath.get());
+    EXPECT_EQ(strip(1).status.get(), "RUNNING");
+}
+
 TEST_F(ChannelClipboard, PastesAfterTheAnchorOrTheSelectionOrAtTheEndAndIntoAnotherSong)
 {
     run({ record("a", ""), record("b", ""), record("c", "") }, { record("x", ""), record("y", "") });
