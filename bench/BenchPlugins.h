@@ -50,6 +50,16 @@ public:
         std::exit(1);
     }
 
+    // The plug-in host program, beside the scanner in the build folder.
+    static std::string hostExecutable()
+    {
+        return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+            .getParentDirectory()
+            .getSiblingFile("tavo-plugin-host")
+            .getFullPathName()
+            .toStdString();
+    }
+
     const juce::File root; // a folder of the program's own, for any other files it writes
     std::unique_ptr<InstalledPluginScanner> scanner;
 };

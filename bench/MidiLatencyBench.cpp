@@ -106,7 +106,7 @@ struct Rig
     {
         engine = AudioEngine::create(scheduler, options);
         scheduler.runDue();
-        engine->useInstalledPlugins(*scanner);
+        engine->useInstalledPlugins(*scanner, OutOfProcessOptions::inProcessOnly()); // measures in-process hosting
         engine->masterChannel()->volume = 0.75f;
         strip = engine->addChannel("Piano");
         strip->volume = 0.75f;

@@ -81,7 +81,7 @@ struct EngineRig
         options.blockSize = blockSize;
         engine = AudioEngine::create(scheduler, options);
         scheduler.runDue();
-        engine->useInstalledPlugins(*scanner);
+        engine->useInstalledPlugins(*scanner, OutOfProcessOptions::inProcessOnly()); // measures in-process hosting
         for (int i = 0; i < stripCount; ++i)
             strips.push_back(engine->addChannel("Strip " + std::to_string(i + 1)));
     }

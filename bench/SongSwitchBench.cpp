@@ -126,7 +126,7 @@ struct Rig
         options.blockSize = 256;
         engine = AudioEngine::create(scheduler, options);
         pump([&] { return engine->engine().isRunning(); });
-        engine->useInstalledPlugins(*plugins->scanner);
+        engine->useInstalledPlugins(*plugins->scanner, OutOfProcessOptions::inProcessOnly()); // as measured so far
         view = std::make_unique<ContentViewModel>(*state, engine, scheduler, dialogs);
         view->installEngineMidiCallbacks();
         view->installPluginResolver();

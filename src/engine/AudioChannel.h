@@ -114,6 +114,9 @@ public:
     Observable<std::shared_ptr<EngineNode>> meterNode;
     Observable<bool> meterTapInstalled { false };
 
+    // The plug-in state text a revive restores: the instrument's last known state when it crashed.
+    std::optional<std::string> lastPluginState;
+
     // The owning engine; empty once it is gone.
     std::weak_ptr<AudioEngine> engine;
 

@@ -7,6 +7,7 @@
 #include "engine/hosting/PluginEditorWindows.h"
 #include "engine/hosting/PluginPath.h"
 #include "engine/graph/ReverbNode.h"
+#include "engine/outofprocess/PluginHostLauncher.h"
 #include "visuals/TavoVisualEngine.h"
 
 #include <algorithm>

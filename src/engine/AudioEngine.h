@@ -30,9 +30,29 @@ class HostedPluginProcessor;
 class InstalledPluginScanner;
 class MixerNode;
 struct PlaybackRunJob; // playback
+class PluginHostLauncher;
 class PluginEditorWindows;
 struct SongConfig;
 class TavoVisualEngine;
+
+// How plug-ins asked for out of process are run.
+struct OutOfProcessOptions
+{
+    bool enabled = true;        // false: every instance is made in process
+    std::string hostExecutable; // empty: tavo-plugin-host beside the running program
+    int idleHosts = 1;          // hosts kept started ahead of need
+    // SCHED_FIFO priority of each host's rendering thread (where the system allows it; else ordinary): low, so
+    // it stays below the audio server's and Tavo's own audio threads yet above everything else. 0: ordinary.
+    int realtimePriority = 5;
+
+    // Every plug-in in process (what some tests and benchmarks measure).
+    static OutOfProcessOptions inProcessOnly()
+    {
+        OutOfProcessOptions options;
+        options.enabled = false;
+        return options;
+    }
+};
 
 // The one object that owns the audio graph and everything that touches it: the channel strips in strip order,
 // the master strip "MASTER", the visual engine, the plug-in node pool and its queue, the playback queue, the
@@ -232,13 +252,18 @@ public:
     // (AudioEngineInstruments.cpp, AudioEngineEffects.cpp, AudioEngineEditors.cpp)
 
     // Creates an instance of a component and calls back later, on the message thread, with it or an error
-    // text. Called on the message thread only. The options are carried for a host that can load plug-ins out of
-    // process; for now every instance is made in process. useInstalledPlugins installs the scanner's.
+    // text. Called on the message thread only. useInstalledPlugins installs the scanner's: in process, or out of
+    // process in a tavo-plugin-host program of its own.
     using PluginInstantiator =
         std::function<void(const PluginComponent& component, InstantiateOptions options, double sampleRate,
                            int blockSize, juce::AudioPluginFormat::PluginCreationCallback callback)>;
     PluginInstantiator pluginInstantiator;
-    void useInstalledPlugins(InstalledPluginScanner& scanner);
+
+    // A host that cannot be started at all (the program is missing or fails before it is ready) leaves the
+    // plug-in to load in process, with one line printed; a plug-in that fails in its host fails the load.
+    void useInstalledPlugins(InstalledPluginScanner& scanner, OutOfProcessOptions outOfProcess = {});
+    // The launcher of plug-in hosts; nullptr when plug-ins run in process only.
+    PluginHostLauncher* pluginHosts() const { return hostLauncher.get(); }
 
     // The node or the error of an instantiation; called on the message thread.
     using NodeCompletion = std::function<void(std::shared_ptr<EngineNode> node, std::optional<std::string> error)>;
@@ -255,7 +280,12 @@ public:
     void installInstrumentNode(AudioChannel& channel, std::shared_ptr<EngineNode> node, const std::string& pluginPath,
                                const std::string& pluginName, const std::optional<std::string>& stateBase64);
     void unloadInstrument(AudioChannel& channel);
+    // The strip's crash command, and the path every lost plug-in host takes: the instrument leaves the strip
+    // (its last known state is kept for revive), the status becomes "CRASHED".
     void markChannelCrashed(AudioChannel& channel);
+    // The strip's revive command: loads the strip's plug-in again, restoring the state it had when it crashed
+    // (or was last saved); a strip without a path is emptied. The completion runs on the main thread.
+    void reviveChannel(const std::shared_ptr<AudioChannel>& channel, std::function<void(bool)> completion);
 
     // Pre-warming of the pool: called on the main thread, run on the pool queue, at most one instantiation per
     // path at a time. The resolver in place at the call is copied and later called on the pool queue, so it must
@@ -266,7 +296,8 @@ public:
     bool isPrewarming(const std::string& pluginPath);
 
     // Plug-in states as setlists store them (AudioEngineStates.cpp). The instrument's state: none for an empty
-    // plugin path, a strip without a hosted plug-in (player, visual) or a failed capture (which prints a line).
+    // plugin path, a strip without a hosted plug-in (player, visual) or a failed capture (which prints a line);
+    // for a strip whose plug-in crashed, the state it had then, so saving keeps the user's settings.
     std::optional<std::string> captureInstrumentState(const AudioChannel& channel) const;
     // The strip's (or master's) slots that have a plugin path, in order, with the state of each loaded unit; a
     // slot whose unit is not loaded keeps the state text it had.
@@ -339,6 +370,11 @@ private:
     void storePrewarmedNode(const std::string& pluginPath, std::shared_ptr<EngineNode> node,
                             const std::optional<std::string>& error);
     void instantiateEffectWithFallback(const PluginComponent& component, NodeCompletion completion);
+    // A plug-in host was lost (crashed, killed, stopped answering): its strip, slot or pool entry lets it go.
+    void pluginHostLost(const std::shared_ptr<EngineNode>& node, const std::string& reason);
+    // Copies: the callers find the slot in the very map this changes.
+    void dropLostEffect(AudioChannel& channel, Uuid slotId, std::shared_ptr<EngineNode> node);
+    std::unique_ptr<PluginHostLauncher> hostLauncher;
     std::unique_ptr<PluginEditorWindows> editors;
 
     // --- MIDI (AudioEngineMidi.cpp). The input goes first when the engine goes: its thread stops there. ---

@@ -7,6 +7,8 @@
 #include "engine/playback/PlayerNode.h"
 #include "engine/hosting/PluginPath.h"
 #include "engine/hosting/PluginState.h"
+#include "engine/outofprocess/PluginHostLauncher.h"
+#include "engine/outofprocess/RemotePluginInstance.h"
 #include "model/SongConfig.h"
 #include "visuals/TavoVisualEngine.h"
 
@@ -30,6 +32,16 @@ void onMessageThread(std::function<void()> work)
         juce::MessageManager::callAsync(std::move(work));
 }
 
+// The plug-in's state now; for a plug-in whose host is gone, the state it last had, without asking anyone.
+std::optional<std::string> lastKnownState(HostedPluginProcessor* hosted, const std::string& channelName)
+{
+    if (hosted == nullptr)
+        return std::nullopt;
+    if (auto* remote = hosted->remotePlugin(); remote != nullptr && remote->isHostLost())
+        return remote->lastKnownState() ? std::optional(PluginState::encode(*remote->lastKnownState())) : std::nullopt;
+    return PluginState::captureInstrumentState(hosted->plugin(), channelName);
+}
+
 } // namespace
 
 HostedPluginProcessor* AudioEngine::hostedPlugin(const EngineNode* node)
@@ -37,11 +49,55 @@ HostedPluginProcessor* AudioEngine::hostedPlugin(const EngineNode* node)
     return node == nullptr ? nullptr : node->processorAs<HostedPluginProcessor>();
 }
 
-void AudioEngine::useInstalledPlugins(InstalledPluginScanner& scanner)
+void AudioEngine::useInstalledPlugins(InstalledPluginScanner& scanner, OutOfProcessOptions outOfProcess)
 {
-    pluginInstantiator = [&scanner](const PluginComponent& component, InstantiateOptions, double rate, int block,
-                                    juce::AudioPluginFormat::PluginCreationCallback callback) {
-        scanner.createInstance(component, rate, block, std::move(callback));
+    hostLauncher.reset();
+    if (outOfProcess.enabled)
+    {
+        PluginHostLauncher::Options options;
+        options.host.executable = outOfProcess.hostExecutable.empty() ? PluginHostLauncher::defaultExecutable()
+                                                                      : outOfProcess.hostExecutable;
+        options.host.lv2Folders = scanner.searchPaths().lv2();
+        options.idleHosts = outOfProcess.idleHosts;
+        options.host.realtimePriority = outOfProcess.realtimePriority;
+        hostLauncher = std::make_unique<PluginHostLauncher>(options);
+        hostLauncher->prestart();
+    }
+
+    pluginInstantiator = [&scanner, launcher = hostLauncher.get()](
+                             const PluginComponent& component, InstantiateOptions options, double rate, int block,
+                             juce::AudioPluginFormat::PluginCreationCallback callback) {
+        const auto inProcess = [&scanner, component, rate, block](juce::AudioPluginFormat::PluginCreationCallback done) {
+            scanner.createInstance(component, rate, block, std::move(done));
+        };
+        const auto description = scanner.descriptionFor(component);
+        if (options == InstantiateOptions::inProcess || launcher == nullptr || ! description)
+        {
+            inProcess(std::move(callback)); // an unlisted component fails there, with its error text
+            return;
+        }
+        auto host = launcher->take();
+        if (! host)
+        {
+            printLine("Plug-in host unavailable (" + host.error() + "), loading " + component.name + " in process");
+            inProcess(std::move(callback));
+            return;
+        }
+        RemotePluginInstance::instantiate(
+            host.value(), *description, rate, block,
+            [inProcess, process = host.value(), name = component.name, callback](
+                std::unique_ptr<RemotePluginInstance> instance, const juce::String& error) mutable {
+                if (instance != nullptr)
+                    callback(std::move(instance), {});
+                else if (! process->isReady()) // the host never got going: nothing to blame on the plug-in
+                {
+                    printLine("Plug-in host unavailable (" + process->lostReason() + "), loading " + name +
+                              " in process");
+                    inProcess(std::move(callback));
+                }
+                else
+                    callback(nullptr, error);
+            });
     };
 }
 
@@ -67,14 +123,25 @@ void AudioEngine::instantiatePlugin(const PluginComponent& component, Instantiat
         const bool instrument = component.componentType == PluginComponent::typeInstrument;
         self->pluginInstantiator(
             component, options, rate, block,
-            [completion = std::move(completion), instrument](std::unique_ptr<juce::AudioPluginInstance> instance,
-                                                              const juce::String& error) {
+            [weakSelf, completion = std::move(completion), instrument](
+                std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error) {
                 if (instance == nullptr || (instrument && ! instance->acceptsMidi()))
                 {
                     completion(nullptr, error.isEmpty() ? std::nullopt : std::optional(error.toStdString()));
                     return;
                 }
-                completion(EngineNode::make<HostedPluginProcessor>(std::move(instance)), std::nullopt);
+                auto node = EngineNode::make<HostedPluginProcessor>(std::move(instance));
+                if (auto* remote = hostedPlugin(node.get())->remotePlugin())
+                {
+                    std::weak_ptr<EngineNode> weakNode = node;
+                    remote->setHostLostHandler([weakSelf, weakNode](const std::string& reason) {
+                        auto engine = weakSelf.lock();
+                        auto lost = weakNode.lock();
+                        if (engine != nullptr && lost != nullptr)
+                            engine->pluginHostLost(lost, reason);
+                    });
+                }
+                completion(std::move(node), std::nullopt);
             });
     });
 }
@@ -216,12 +283,93 @@ void AudioEngine::markChannelCrashed(AudioChannel& channel)
 
     if (auto source = channel.instrumentNode.get())
     {
+        // Kept for revive: the plug-in's state now, or the last one known of a host that is gone.
+        if (auto state = lastKnownState(hostedPlugin(source.get()), channel.name.get()))
+            channel.lastPluginState = std::move(state);
         // Dropped, never pooled: a crashed instance is not trusted again.
         graph.disconnectNodeOutput(*source);
         graph.detach(source);
         channel.instrumentNode = nullptr;
     }
     channel.status = AudioChannel::statusCrashed;
+}
+
+void AudioEngine::reviveChannel(const std::shared_ptr<AudioChannel>& channel, std::function<void(bool)> completion)
+{
+    const auto path = channel->pluginPath.get();
+    if (path.empty())
+    {
+        unloadInstrument(*channel);
+        completion(true);
+        return;
+    }
+    const auto component = pluginComponentResolver ? pluginComponentResolver(path) : std::nullopt;
+    if (! component)
+    {
+        channel->status = AudioChannel::statusLoadFailed;
+        completion(false);
+        return;
+    }
+    std::weak_ptr<AudioChannel> weakChannel = channel;
+    loadInstrument(channel, *component, channel->lastPluginState, [weakChannel, completion](bool loaded) {
+        if (auto strip = weakChannel.lock(); strip != nullptr && loaded)
+            strip->lastPluginState.reset();
+        completion(loaded);
+    });
+}
+
+void AudioEngine::pluginHostLost(const std::shared_ptr<EngineNode>& node, const std::string& reason)
+{
+    printLine("Plug-in host stopped (" + hostedPlugin(node.get())->getName().toStdString() + "): " + reason);
+    const auto strips = channelList;
+    for (const auto& channel : strips)
+    {
+        if (channel->instrumentNode.get() == node)
+        {
+            markChannelCrashed(*channel);
+            return;
+        }
+    }
+    for (const auto& channel : strips)
+        for (const auto& [slotId, effect] : channel->effectNodes.get())
+            if (effect == node)
+            {
+                dropLostEffect(*channel, slotId, node);
+                return;
+            }
+    for (const auto& [slotId, effect] : master->effectNodes.get())
+        if (effect == node)
+        {
+            dropLostEffect(*master, slotId, node);
+            return;
+        }
+    // Waiting in the pool: it leaves the pool, and goes on the message thread like every plug-in.
+    poolQueue.async([this, node] {
+        for (auto& [path, nodes] : pluginNodePool)
+            std::erase(nodes, node);
+        juce::MessageManager::callAsync([dropped = node] {});
+    });
+}
+
+void AudioEngine::dropLostEffect(AudioChannel& channel, Uuid slotId, std::shared_ptr<EngineNode> node)
+{
+    closeAudioUnitEditor(effectEditorKey(channel, slotId));
+    // The slot stays, unloaded, with the state the effect last had, so saving keeps it and a reload restores it.
+    const auto state = lastKnownState(hostedPlugin(node.get()), channel.name.get());
+    performGraphMutation("removeEffectSlot", [&] {
+        channel.effectNodes.modify([&](auto& map) { map.erase(slotId); });
+        graph.disconnectNodeInput(*node);
+        graph.disconnectNodeOutput(*node);
+        graph.detach(node);
+        if (state)
+            channel.effectSlots.modify([&](auto& slots) {
+                for (auto& slot : slots)
+                    if (slot.id == slotId)
+                        slot.stateBase64 = state;
+            });
+        rebuildChannelEffectChain(channel);
+    });
+    applyMixLevels();
 }
 
 // --- Pre-warming the pool ---

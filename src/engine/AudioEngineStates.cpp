@@ -13,7 +13,7 @@ std::optional<std::string> AudioEngine::captureInstrumentState(const AudioChanne
         return std::nullopt;
     auto* hosted = hostedPlugin(channel.instrumentNode.get().get());
     if (hosted == nullptr)
-        return std::nullopt;
+        return channel.status.get() == AudioChannel::statusCrashed ? channel.lastPluginState : std::nullopt;
     return PluginState::captureInstrumentState(hosted->plugin(), channel.name.get());
 }
 

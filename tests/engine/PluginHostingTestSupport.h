@@ -12,9 +12,10 @@
 
 namespace tavo::testing {
 
-// An engine rendering offline whose plug-ins come from the installed LV2 plug-ins (mda-lv2), scanned once per
-// test suite in the scanner child process, with its own home, cache and temporary folders (LV2 format objects
-// write bundles under TMPDIR).
+// An engine rendering offline whose plug-ins come from the installed LV2 plug-ins (mda-lv2) and the tests' own
+// misbehaving instruments (tests/fixtures/lv2), scanned once per test suite in the scanner child process, with
+// its own home, cache and temporary folders (LV2 format objects write bundles under TMPDIR). Plug-ins asked for
+// out of process are made in process unless a suite runs them in plug-in hosts (outOfProcessOptions).
 class HostingFixture : public EngineFixture
 {
 protected:
@@ -30,6 +31,7 @@ protected:
         options.searchPaths.home = root.getChildFile("home").getFullPathName().toStdString();
         options.searchPaths.xdgCacheHome = root.getChildFile("cache").getFullPathName().toStdString();
         options.scannerExecutable = juce::File(TAVO_PLUGIN_SCANNER_EXECUTABLE);
+        options.searchPaths.lv2PathVariable = testLv2Path();
         options.refreshInBackground = false;
         scanner = std::make_unique<InstalledPluginScanner>(options);
         instruments = scanner->componentsOfType(PluginComponent::typeInstrument);
@@ -49,7 +51,26 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        engine->useInstalledPlugins(*scanner);
+        engine->useInstalledPlugins(*scanner, outOfProcessOptions());
+    }
+
+    virtual OutOfProcessOptions outOfProcessOptions() const { return OutOfProcessOptions::inProcessOnly(); }
+
+    static OutOfProcessOptions pluginHosts()
+    {
+        OutOfProcessOptions options;
+        options.hostExecutable = TAVO_PLUGIN_HOST_EXECUTABLE;
+        options.realtimePriority = 0; // tests run side by side on a shared machine, and a fixture hangs on purpose
+        return options;
+    }
+
+    // The installed LV2 folders, with the tests' own instruments in front.
+    static std::string testLv2Path()
+    {
+        std::string path = TAVO_TEST_LV2_DIR;
+        for (const auto& folder : PluginSearchPaths::fromProcess().lv2())
+            path += ":" + folder;
+        return path;
     }
 
     void TearDown() override

@@ -156,6 +156,8 @@ void EngineGraph::attach(const std::shared_ptr<EngineNode>& node)
     if (node == nullptr || node->graph != nullptr)
         return;
     const ScopedChange change(*this);
+    // Before the graph prepares it: a processor may prepare differently when it does not run in real time.
+    node->proc->setNonRealtime(opts.rendering == Options::Rendering::offline);
     auto graphNode = graph.addNode(std::make_unique<HostedProcessor>(node->proc));
     if (graphNode == nullptr)
         return;
@@ -299,8 +301,39 @@ void EngineGraph::endChange()
 {
     if (--changeDepth > 0)
         return;
+    collectEarlyStarters();
     prime();
     paused.store(false, std::memory_order_seq_cst);
+}
+
+void EngineGraph::setParallelRendering(bool isParallel)
+{
+    const ScopedChange change(*this);
+    parallel = isParallel;
+}
+
+void EngineGraph::collectEarlyStarters()
+{
+    earlyStarters.clear();
+    if (! parallel)
+        return;
+    const auto connections = graph.getConnections();
+    for (const auto& [id, node] : attached)
+    {
+        auto* starter = dynamic_cast<EarlyStartProcessor*>(node->proc.get());
+        if (starter == nullptr || ! starter->canStartEarly())
+            continue;
+        const bool fed = std::any_of(connections.begin(), connections.end(),
+                                     [&node](const auto& c) { return c.destination.nodeID == node->nodeId; });
+        if (! fed)
+            earlyStarters.push_back(starter);
+    }
+}
+
+void EngineGraph::startEarly(int numSamples) noexcept
+{
+    for (auto* starter : earlyStarters)
+        starter->startBlockEarly(numSamples, graph.getPlayHead());
 }
 
 void EngineGraph::prime()
@@ -321,6 +354,8 @@ void EngineGraph::useOfflineRendering(double rate, int block)
 {
     closeDevice();
     opts.rendering = Options::Rendering::offline;
+    for (auto& [id, node] : attached)
+        node->proc->setNonRealtime(true);
     opts.sampleRate = rate;
     opts.blockSize = block;
     prepare(rate, block);
@@ -330,6 +365,8 @@ void EngineGraph::useDevice(juce::String deviceType, juce::String outputDeviceNa
 {
     closeDevice();
     opts.rendering = Options::Rendering::device;
+    for (auto& [id, node] : attached)
+        node->proc->setNonRealtime(false);
     opts.deviceType = std::move(deviceType);
     opts.outputDeviceName = std::move(outputDeviceName);
 }
@@ -460,6 +497,7 @@ void EngineGraph::renderPreparedBlock() noexcept
 {
     juce::AudioBuffer<float> block(scratch.getArrayOfWritePointers(), 2, preparedBlock);
     block.clear();
+    startEarly(preparedBlock);
     graph.processBlock(block, midi);
     midi.clear();
     for (int c = 0; c < 2; ++c)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graph/EarlyStartProcessor.h"
 #include "engine/graph/EngineNode.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -50,6 +51,11 @@ struct EngineGraphOptions
 // is served from whole blocks: frames a block renders beyond the buffer are kept for the next one. When the
 // device's blocks change length while it runs (a JACK server's buffer size), the graph is prepared again for
 // the new length on the message thread, and meanwhile keeps rendering at the old one.
+//
+// Nodes that render elsewhere (plug-ins in host processes, EarlyStartProcessor) and that nothing in the graph
+// feeds are all started at the top of each block, so they render at the same time while the graph works
+// through its own nodes; setParallelRendering(false) leaves each to render when the graph reaches it.
+// Offline rendering is not real time: every attached node is told so (setNonRealtime).
 //
 // start() and stop() resume and suspend rendering: while stopped the output is silent and no node is
 // processed. Running is a flag of ours; the device stays open between them.
@@ -128,6 +134,11 @@ public:
     // and frees nothing.
     void renderOffline(juce::AudioBuffer<float>& buffer);
 
+    // Starting out-of-process nodes together at the top of each block (the default), or one after another.
+    void setParallelRendering(bool parallel);
+    bool parallelRendering() const { return parallel; }
+    std::size_t earlyStartCount() const { return earlyStarters.size(); }
+
     // Blocks rendered while running, by the device or offline.
     std::int64_t renderedBlocks() const { return rendered.load(std::memory_order_relaxed); }
 
@@ -152,6 +163,8 @@ private:
     void closeDevice();
     void prepare(double rate, int block);
     bool isMixer(const EngineNode& node) const;
+    void collectEarlyStarters();
+    void startEarly(int numSamples) noexcept;
     const EngineNode* nodeFor(juce::AudioProcessorGraph::NodeID id) const;
 
     Options opts;
@@ -170,6 +183,9 @@ private:
     std::atomic<bool> paused { false };
     std::atomic<bool> inside { false }; // the rendering thread is between enterRendering and leaveRendering
     int changeDepth = 0;                // main thread
+    bool parallel = true;               // main thread
+    // Rebuilt on the main thread while rendering is paused; read by the rendering thread.
+    std::vector<EarlyStartProcessor*> earlyStarters;
     std::atomic<std::int64_t> rendered { 0 };
 
     // Rendering state: the rendering thread's, and the main thread's while rendering is paused.

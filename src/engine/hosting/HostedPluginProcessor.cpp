@@ -1,11 +1,13 @@
 #include "engine/hosting/HostedPluginProcessor.h"
 
 #include "engine/graph/SampleCleaning.h"
+#include "engine/outofprocess/RemotePluginInstance.h"
 
 namespace tavo {
 
 HostedPluginProcessor::HostedPluginProcessor(std::unique_ptr<juce::AudioPluginInstance> pluginInstance)
-    : juce::AudioProcessor(busesFor(*pluginInstance)), instance(std::move(pluginInstance))
+    : juce::AudioProcessor(busesFor(*pluginInstance)), instance(std::move(pluginInstance)),
+      remote(dynamic_cast<RemotePluginInstance*>(instance.get()))
 {
     // Room for a full queue plus the graph's own events (each stored with 6 bytes of header), so the audio
     // thread never grows the buffer.
@@ -51,30 +53,58 @@ void HostedPluginProcessor::prepareToPlay(double sampleRate, int blockSize)
     setLatencySamples(instance->getLatencySamples());
 }
 
-void HostedPluginProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages)
+void HostedPluginProcessor::gatherMidi(const juce::MidiBuffer& graphMidi) noexcept
 {
     pluginMidi.clear();
-    for (const auto metadata : midiMessages)
+    for (const auto metadata : graphMidi)
         pluginMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
-    midiMessages.clear();
 
     const auto ready = fifo.getNumReady();
-    if (ready > 0)
-    {
-        const auto scope = fifo.read(ready);
-        const auto take = [this](int start, int count) {
-            for (int i = start; i < start + count; ++i)
-            {
-                const auto& event = events[static_cast<std::size_t>(i)];
-                pluginMidi.addEvent(event.bytes, event.size, 0);
-            }
-        };
-        take(scope.startIndex1, scope.blockSize1);
-        take(scope.startIndex2, scope.blockSize2);
-    }
+    if (ready <= 0)
+        return;
+    const auto scope = fifo.read(ready);
+    const auto take = [this](int start, int count) {
+        for (int i = start; i < start + count; ++i)
+        {
+            const auto& event = events[static_cast<std::size_t>(i)];
+            pluginMidi.addEvent(event.bytes, event.size, 0);
+        }
+    };
+    take(scope.startIndex1, scope.blockSize1);
+    take(scope.startIndex2, scope.blockSize2);
+}
 
-    instance->setPlayHead(getPlayHead());
-    instance->processBlock(audio, pluginMidi);
+void HostedPluginProcessor::startBlockEarly(int numSamples, juce::AudioPlayHead* playHead) noexcept
+{
+    if (remote == nullptr)
+        return;
+    gatherMidi({});
+    remote->startBlock(nullptr, 0, numSamples, pluginMidi, playHead);
+}
+
+void HostedPluginProcessor::processRemote(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages) noexcept
+{
+    if (! remote->blockStarted())
+    {
+        gatherMidi(midiMessages);
+        remote->startBlock(audio.getArrayOfReadPointers(), getTotalNumInputChannels(), audio.getNumSamples(),
+                           pluginMidi, getPlayHead());
+    }
+    midiMessages.clear();
+    remote->finishBlock(audio);
+}
+
+void HostedPluginProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages)
+{
+    if (remote != nullptr)
+        processRemote(audio, midiMessages);
+    else
+    {
+        gatherMidi(midiMessages);
+        midiMessages.clear();
+        instance->setPlayHead(getPlayHead());
+        instance->processBlock(audio, pluginMidi);
+    }
 
     const int outputs = std::min(audio.getNumChannels(), getTotalNumOutputChannels());
     for (int c = 0; c < outputs; ++c)

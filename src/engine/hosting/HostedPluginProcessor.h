@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/graph/EarlyStartProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -9,15 +11,20 @@
 
 namespace tavo {
 
+class RemotePluginInstance;
+
 // What the engine graph holds for a hosted plug-in (an instrument or an effect): owns the plug-in instance and
 // forwards to it, with three additions the audio thread needs:
 //  - MIDI sent to the plug-in from the main thread waits in a lock-free FIFO of 3-byte events and is handed to
 //    it at the start of its next block (the graph's priming blocks never reach it);
 //  - the graph's play head (the engine's tempo and transport) is passed on to the plug-in every block;
 //  - NaN and infinite samples in the plug-in's output are replaced by 0 before they reach the chain.
-// Thread: construction, sendMidiEvent and discardQueuedMidi on the main thread (one producer); processBlock on
-// the audio thread; the instance is destroyed on the main thread (the last reference to the node goes there).
-class HostedPluginProcessor final : public juce::AudioProcessor
+// A plug-in that runs in a plug-in host process (RemotePluginInstance) is fed the same way; when nothing in the
+// graph feeds the node, the graph starts its block early (startBlockEarly) so several hosts render at once.
+// Thread: construction, sendMidiEvent and discardQueuedMidi on the main thread (one producer); processBlock and
+// startBlockEarly on the audio thread; the instance is destroyed on the main thread (the last reference to the
+// node goes there).
+class HostedPluginProcessor final : public juce::AudioProcessor, public EarlyStartProcessor
 {
 public:
     static constexpr int midiQueueCapacity = 1024;
@@ -26,6 +33,9 @@ public:
     ~HostedPluginProcessor() override;
 
     juce::AudioPluginInstance& plugin() const { return *instance; }
+
+    // The plug-in when it runs in a plug-in host process, else nullptr.
+    RemotePluginInstance* remotePlugin() const { return remote; }
 
     // Queues one MIDI message (two-byte messages give data2 = 0 and are sent as two bytes). False when the queue
     // is full; the message is then dropped.
@@ -43,6 +53,8 @@ public:
     void releaseResources() override { instance->releaseResources(); }
     void reset() override { instance->reset(); }
     void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages) override;
+    bool canStartEarly() const noexcept override { return remote != nullptr; }
+    void startBlockEarly(int numSamples, juce::AudioPlayHead* playHead) noexcept override;
     void setNonRealtime(bool nonRealtime) noexcept override { instance->setNonRealtime(nonRealtime); }
     double getTailLengthSeconds() const override { return instance->getTailLengthSeconds(); }
     bool acceptsMidi() const override { return instance->acceptsMidi(); }
@@ -66,8 +78,12 @@ private:
     };
 
     static BusesProperties busesFor(const juce::AudioProcessor& plugin);
+    // Moves the queued MIDI after the graph's own events into pluginMidi.
+    void gatherMidi(const juce::MidiBuffer& graphMidi) noexcept;
+    void processRemote(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages) noexcept;
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    RemotePluginInstance* remote = nullptr; // the instance, when it runs in a plug-in host
     juce::AbstractFifo fifo { midiQueueCapacity };
     std::array<MidiEvent, midiQueueCapacity> events {};
     juce::MidiBuffer pluginMidi; // sized in prepareToPlay; cleared, never shrunk, on the audio thread

@@ -71,6 +71,7 @@ public:
     PluginScanResult result() const;
 
     const juce::File& cacheFile() const { return options.cacheFile; }
+    const PluginSearchPaths& searchPaths() const { return options.searchPaths; }
 
     // Published on the message thread after a background refresh has replaced the list with a different one.
     Signal<> refreshed;

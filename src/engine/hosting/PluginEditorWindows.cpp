@@ -1,5 +1,7 @@
 #include "engine/hosting/PluginEditorWindows.h"
 
+#include "engine/outofprocess/RemotePluginInstance.h"
+
 #include <algorithm>
 
 namespace tavo {
@@ -8,9 +10,9 @@ namespace tavo {
 class PluginEditorWindows::EditorWindow final : public juce::DocumentWindow
 {
 public:
-    EditorWindow(const juce::String& title, std::string key)
+    EditorWindow(const juce::String& title, std::string key, PluginEditorWindows& owner)
         : juce::DocumentWindow(title, juce::Colours::darkgrey, juce::DocumentWindow::closeButton, true),
-          key(std::move(key))
+          key(std::move(key)), windows(owner)
     {
         setUsingNativeTitleBar(true);
         setResizable(false, false);
@@ -19,9 +21,15 @@ public:
 
     ~EditorWindow() override { clearContentComponent(); } // the editor goes before its plug-in (owner)
 
-    void closeButtonPressed() override { setVisible(false); }
+    void closeButtonPressed() override
+    {
+        setVisible(false);
+        if (windows.onClosedByUser)
+            windows.onClosedByUser(key);
+    }
 
     const std::string key;
+    PluginEditorWindows& windows;
     std::shared_ptr<juce::AudioProcessor> owner;
     bool generic = false;
     std::vector<MainScheduler::Handle> recentering; // cancelled with the window
@@ -39,6 +47,9 @@ PluginEditorWindows::~PluginEditorWindows()
     focusReassert.cancel();
     byKey.clear();
     windows.clear();
+    for (auto& [key, editor] : remote)
+        editor.plugin->closeEditor();
+    remote.clear();
 }
 
 juce::Point<int> PluginEditorWindows::preferredEditorContentSize(juce::Point<int> editorSize)
@@ -66,15 +77,23 @@ juce::Rectangle<int> PluginEditorWindows::screenAreaFor(const juce::Component* w
 void PluginEditorWindows::present(const std::string& key, const std::string& title, juce::AudioProcessor& plugin,
                                   std::shared_ptr<juce::AudioProcessor> owner)
 {
-    if (byKey.count(key) > 0)
+    if (byKey.count(key) > 0 || remote.count(key) > 0)
         close(key);
+
+    if (auto* hosted = dynamic_cast<RemotePluginInstance*>(&plugin))
+    {
+        prune();
+        hosted->openEditor(title);
+        remote[key] = RemoteEditor { hosted, std::move(owner) };
+        return;
+    }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
     const bool generic = editor == nullptr;
     if (generic)
         editor = std::make_unique<juce::GenericAudioProcessorEditor>(plugin);
 
-    auto window = std::make_unique<EditorWindow>(juce::String(title + (generic ? " (Generic)" : "")), key);
+    auto window = std::make_unique<EditorWindow>(juce::String(title + (generic ? " (Generic)" : "")), key, *this);
     window->generic = generic;
     window->owner = std::move(owner);
     const auto content = fitContentSize(preferredEditorContentSize({ editor->getWidth(), editor->getHeight() }),
@@ -145,6 +164,13 @@ bool PluginEditorWindows::closeEditorIfVisible(const std::string& key)
 
 void PluginEditorWindows::close(const std::string& key)
 {
+    if (const auto shown = remote.find(key); shown != remote.end())
+    {
+        shown->second.plugin->closeEditor();
+        remote.erase(shown);
+        prune();
+        return;
+    }
     const auto found = byKey.find(key);
     if (found == byKey.end())
         return;
@@ -161,12 +187,17 @@ void PluginEditorWindows::closeWithPrefix(const std::string& prefix)
     for (const auto& [key, window] : byKey)
         if (key.starts_with(prefix))
             keys.push_back(key);
+    for (const auto& [key, editor] : remote)
+        if (key.starts_with(prefix))
+            keys.push_back(key);
     for (const auto& key : keys)
         close(key);
 }
 
 bool PluginEditorWindows::isVisible(const std::string& key) const
 {
+    if (const auto shown = remote.find(key); shown != remote.end())
+        return shown->second.plugin->isEditorOpen();
     const auto found = byKey.find(key);
     return found != byKey.end() && found->second->isVisible();
 }
@@ -181,6 +212,7 @@ void PluginEditorWindows::prune()
 {
     std::erase_if(byKey, [](const auto& entry) { return ! entry.second->isVisible(); });
     std::erase_if(windows, [](const auto& w) { return ! w->isVisible(); });
+    std::erase_if(remote, [](const auto& entry) { return ! entry.second.plugin->isEditorOpen(); });
 }
 
 void PluginEditorWindows::startKeepAboveTimer()

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,11 +13,15 @@
 
 namespace tavo {
 
+class RemotePluginInstance;
+
 // The floating editor windows of hosted plug-ins, one per key ("instrument:" + channel id, "effect:" + channel
 // id + ":" + slot id). Each shows the plug-in's own editor, or the generic parameter editor when it has none
 // (then the title ends in " (Generic)"), sized to the editor within the screen, floating above the main window:
 // kept on top, re-asserted every 0.15 s while any editor is open and 0.02 s after the keyboard focus moves; re-fitted
 // and re-centred 0.05, 0.2 and 0.6 s after it is shown (plug-in editors often size themselves once on screen).
+// A plug-in that runs in a plug-in host process shows its editor as a window of the host program, which follows
+// the same rules there; here it is kept under its key like the others.
 // A window closed with its close button is only hidden; it is forgotten at the next prune (every present,
 // toggle test and keep-above tick). An editor must be gone before its plug-in: the engine closes a strip's
 // editors before its nodes are detached, pooled or dropped, and this object closes every window it holds when
@@ -52,8 +57,11 @@ public:
 
     bool isVisible(const std::string& key) const;
     juce::DocumentWindow* windowFor(const std::string& key) const;
-    std::size_t windowCount() const { return windows.size(); }
+    std::size_t windowCount() const { return windows.size() + remote.size(); }
     bool keepAboveTimerRunning() const { return keepAboveRunning; }
+
+    // Called when the user closes a window with its close button (the plug-in host tells Tavo).
+    std::function<void(const std::string& key)> onClosedByUser;
 
     // Prunes hidden windows and puts every editor back on top.
     void reassertEditorWindowOrdering();
@@ -66,6 +74,13 @@ public:
 private:
     class EditorWindow;
 
+    // An editor shown by a plug-in host program.
+    struct RemoteEditor
+    {
+        RemotePluginInstance* plugin;
+        std::shared_ptr<juce::AudioProcessor> owner; // keeps the plug-in (and its host) while the editor is open
+    };
+
     void prune();
     void fitToScreen(EditorWindow& window) const;
     void scheduleRecentering(EditorWindow& window);
@@ -77,6 +92,7 @@ private:
     MainScheduler& scheduler;
     std::vector<std::unique_ptr<EditorWindow>> windows; // in the order they were opened
     std::map<std::string, EditorWindow*> byKey;
+    std::map<std::string, RemoteEditor> remote;
     MainScheduler::Handle keepAboveTimer;
     MainScheduler::Handle focusReassert;
     bool keepAboveRunning = false;

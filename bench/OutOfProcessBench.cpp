@@ -1,0 +1,441 @@
+// Plug-ins in tavo-plugin-host processes against the same plug-ins in process (mda-lv2, 64-frame blocks):
+//  - 8 instrument strips, each with Delay and Ambience (in process, as Tavo loads effects), rendered (a) with
+//    every plug-in in process, (b) with the instruments in hosts, one after another as the graph reaches
+//    them, (c) with the instruments in hosts, all started at the top of each block; rounds interleaved;
+//    wall time per block and the CPU time of Tavo and the hosts together;
+//  - the memory each host adds (resident and proportional, from /proc);
+//  - instantiate-to-ready: from asking a pre-started host for a plug-in to having the instance, against a
+//    host started for the request, and against an in-process instantiation.
+
+#include "BenchPlugins.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/hosting/HostedPluginProcessor.h"
+#include "engine/hosting/InstalledPluginScanner.h"
+#include "engine/outofprocess/PluginHostLauncher.h"
+#include "engine/outofprocess/RemotePluginInstance.h"
+#include "model/VirtualScheduler.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <map>
+#include <string>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace tavo;
+using Clock = std::chrono::steady_clock;
+
+constexpr int blockSize = 64;
+constexpr double sampleRate = 48000.0;
+constexpr int stripCount = 8;
+constexpr int blocksPerStrike = 375; // notes struck again every half second
+constexpr int rounds = 3;
+
+const std::vector<std::string> instrumentNames { "MDA Piano", "MDA ePiano", "MDA JX10", "MDA DX10" };
+const std::vector<std::string> effectNames { "MDA Delay", "MDA Ambience" };
+
+bench::BenchPlugins* plugins = nullptr;
+InstalledPluginScanner* scanner = nullptr;
+std::string hostExecutable;
+
+PluginComponent named(const std::string& name)
+{
+    return plugins->named(name);
+}
+
+template <typename Condition>
+void pump(VirtualScheduler* scheduler, Condition condition, double seconds = 30.0)
+{
+    const auto limit = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < limit)
+    {
+        if (scheduler != nullptr)
+            scheduler->runDue();
+        if (condition())
+            return;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+    }
+}
+
+// CPU seconds of a process from /proc (user + system).
+double processCpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i)
+        fields >> skip; // state ... cmajflt
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double selfCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
+}
+
+// Eight instrument strips with Delay and Ambience, three notes held on each, in one engine.
+struct Rig
+{
+    explicit Rig(bool outOfProcess)
+    {
+        EngineGraph::Options options;
+        options.sampleRate = sampleRate;
+        options.blockSize = blockSize;
+        engine = AudioEngine::create(scheduler, options);
+        scheduler.runDue();
+        OutOfProcessOptions hosts;
+        hosts.enabled = outOfProcess;
+        hosts.hostExecutable = hostExecutable;
+        engine->useInstalledPlugins(*scanner, hosts);
+        engine->masterChannel()->volume = 0.75f;
+        int done = 0;
+        for (int i = 0; i < stripCount; ++i)
+        {
+            auto strip = engine->addChannel("Strip " + std::to_string(i + 1));
+            strip->volume = 0.6f;
+            strips.push_back(strip);
+            engine->loadInstrument(strip, named(instrumentNames[static_cast<std::size_t>(i) % instrumentNames.size()]),
+                                   std::nullopt, [&done](bool) { ++done; });
+        }
+        pump(&scheduler, [&] { return done == stripCount; });
+        for (const auto& strip : strips)
+            for (const auto& effect : effectNames)
+            {
+                bool loaded = false;
+                engine->loadEffect(strip, Uuid {}, named(effect), [&](bool) { loaded = true; });
+                pump(&scheduler, [&] { return loaded; });
+            }
+        for (const auto& strip : strips)
+            if (strip->status.get() != AudioChannel::statusRunning)
+            {
+                std::fprintf(stderr, "a load failed\n");
+                std::exit(1);
+            }
+    }
+
+    ~Rig()
+    {
+        engine->pluginPoolQueue().drain();
+        engine.reset();
+        for (int i = 0; i < 20; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+    }
+
+    std::vector<pid_t> hostPids() const
+    {
+        std::vector<pid_t> pids;
+        for (const auto& strip : strips)
+            if (auto* remote = AudioEngine::hostedPlugin(strip->instrumentNode.get().get())->remotePlugin())
+                pids.push_back(remote->hostProcess().processId());
+        return pids;
+    }
+
+    void holdNotes()
+    {
+        for (const auto& strip : strips)
+            for (const int note : { 48, 55, 64 })
+                AudioEngine::hostedPlugin(strip->instrumentNode.get().get())->sendMidiEvent(0x90, note, 90);
+    }
+
+    VirtualScheduler scheduler;
+    std::shared_ptr<AudioEngine> engine;
+    std::vector<std::shared_ptr<AudioChannel>> strips;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    int block = 0;
+};
+
+std::unique_ptr<Rig> inProcess;
+std::unique_ptr<Rig> outOfProcess;
+
+struct CpuTally
+{
+    double seconds = 0;
+    std::int64_t blocks = 0;
+};
+std::map<std::string, CpuTally> cpu;
+
+void BM_Render(benchmark::State& state, std::string mode)
+{
+    auto& rig = mode == "a_in_process" ? *inProcess : *outOfProcess;
+    if (&rig == outOfProcess.get())
+        rig.engine->engine().setParallelRendering(mode == "c_parallel");
+    const auto pids = rig.hostPids();
+    const auto cpuNow = [&] {
+        double total = selfCpuSeconds();
+        for (const auto pid : pids)
+            total += processCpuSeconds(pid);
+        return total;
+    };
+    const double cpuBefore = cpuNow();
+    std::int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        if (rig.block++ % blocksPerStrike == 0)
+            rig.holdNotes();
+        rig.engine->engine().renderOffline(rig.buffer);
+        benchmark::DoNotOptimize(rig.buffer.getReadPointer(0));
+        ++blocks;
+    }
+    auto& tally = cpu[mode];
+    tally.seconds += cpuNow() - cpuBefore;
+    tally.blocks += blocks;
+}
+
+// Asks a host for an mda Piano and waits for the instance: from a pre-started host, or one started for it.
+void BM_InstantiateToReady(benchmark::State& state)
+{
+    const bool prestarted = state.range(0) != 0;
+    PluginHostLauncher::Options options;
+    options.host.executable = hostExecutable;
+    options.host.lv2Folders = scanner->searchPaths().lv2();
+    options.idleHosts = prestarted ? 1 : 0;
+    PluginHostLauncher launcher(options);
+    const auto description = scanner->descriptionFor(named("MDA Piano"));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        if (prestarted)
+        {
+            launcher.prestart();
+            pump(nullptr, [&] { return launcher.idleCount() == 1; });
+            auto waiting = launcher.take();
+            pump(nullptr, [&] { return waiting.value()->isReady(); }); // started and ready, as a pool keeps them
+            launcher.prestart(); // the refill (started in the background) is not part of this request
+            state.ResumeTiming();
+            std::unique_ptr<RemotePluginInstance> instance;
+            RemotePluginInstance::instantiate(waiting.value(), *description, sampleRate, blockSize,
+                                              [&](auto made, const juce::String&) { instance = std::move(made); });
+            pump(nullptr, [&] { return instance != nullptr; });
+            state.PauseTiming();
+            if (instance == nullptr)
+                state.SkipWithError("instantiation failed");
+            instance.reset();
+            pump(nullptr, [&] { return launcher.idleCount() == 1; });
+        }
+        else
+        {
+            state.ResumeTiming();
+            auto host = PluginHostProcess::start(options.host);
+            std::unique_ptr<RemotePluginInstance> instance;
+            RemotePluginInstance::instantiate(host.value(), *description, sampleRate, blockSize,
+                                              [&](auto made, const juce::String&) { instance = std::move(made); });
+            pump(nullptr, [&] { return instance != nullptr; });
+            state.PauseTiming();
+            if (instance == nullptr)
+                state.SkipWithError("instantiation failed");
+            instance.reset();
+        }
+        state.ResumeTiming();
+    }
+}
+
+void BM_InstantiateInProcess(benchmark::State& state)
+{
+    const auto piano = named("MDA Piano");
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        scanner->createInstance(piano, sampleRate, blockSize,
+                                [&](std::unique_ptr<juce::AudioPluginInstance> made, const juce::String&) {
+                                    instance = std::move(made);
+                                });
+        pump(nullptr, [&] { return instance != nullptr; });
+        state.PauseTiming();
+        instance.reset();
+        state.ResumeTiming();
+    }
+}
+
+// One mda Piano block, processed directly: in process, and in a host (one crossing there and back).
+void BM_OnePianoBlock(benchmark::State& state)
+{
+    const bool remote = state.range(0) != 0;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::shared_ptr<PluginHostProcess> host;
+    if (remote)
+    {
+        PluginHostProcess::Options options;
+        options.executable = hostExecutable;
+        options.lv2Folders = scanner->searchPaths().lv2();
+        options.realtimePriority = OutOfProcessOptions {}.realtimePriority;
+        host = PluginHostProcess::start(options).value();
+        RemotePluginInstance::instantiate(host, *scanner->descriptionFor(named("MDA Piano")), sampleRate, blockSize,
+                                          [&](auto made, const juce::String&) { instance = std::move(made); });
+    }
+    else
+        scanner->createInstance(named("MDA Piano"), sampleRate, blockSize,
+                                [&](std::unique_ptr<juce::AudioPluginInstance> made, const juce::String&) {
+                                    instance = std::move(made);
+                                });
+    pump(nullptr, [&] { return instance != nullptr; });
+    instance->setNonRealtime(true);
+    instance->prepareToPlay(sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    int block = 0;
+    for (auto _ : state)
+    {
+        midi.clear();
+        if (block++ % blocksPerStrike == 0)
+            for (const int note : { 48, 55, 64 })
+                midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(90)), 0);
+        instance->processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    instance.reset();
+}
+
+class Reporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double median(const std::string& prefix) const
+    {
+        std::vector<double> values;
+        for (const auto& [name, list] : times)
+            if (name.rfind(prefix, 0) == 0)
+                values.insert(values.end(), list.begin(), list.end());
+        if (values.empty())
+            return 0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+private:
+    std::map<std::string, std::vector<double>> times;
+};
+
+void printMemory()
+{
+    // Each host of the out-of-process rig holds one mda instrument; an idle host holds none.
+    std::uint64_t rss = 0, pss = 0;
+    std::size_t count = 0;
+    for (const auto& strip : outOfProcess->strips)
+    {
+        auto* remote = AudioEngine::hostedPlugin(strip->instrumentNode.get().get())->remotePlugin();
+        const auto [r, p] = remote->hostProcess().memoryUse();
+        rss += r;
+        pss += p;
+        ++count;
+    }
+    PluginHostProcess::Options options;
+    options.executable = hostExecutable;
+    options.lv2Folders = scanner->searchPaths().lv2();
+    auto idle = PluginHostProcess::start(options);
+    pump(nullptr, [&] { return idle.value()->isReady(); });
+    const auto [idleRss, idlePss] = idle.value()->memoryUse();
+    idle.value()->terminate();
+    std::printf("Memory per host process, %zu hosts each holding one mda instrument: resident %.1f MB, "
+                "proportional (shared pages split between the processes using them) %.1f MB; "
+                "an idle pre-started host: resident %.1f MB, proportional %.1f MB\n",
+                count, rss / 1e6 / static_cast<double>(count), pss / 1e6 / static_cast<double>(count), idleRss / 1e6,
+                idlePss / 1e6);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    hostExecutable = bench::BenchPlugins::hostExecutable();
+    {
+        bench::BenchPlugins installed("tavo-out-of-process-bench");
+        plugins = &installed;
+        scanner = installed.scanner.get();
+
+        for (int round = 1; round <= rounds; ++round)
+            for (const auto* mode : { "a_in_process", "b_serial", "c_parallel" })
+                benchmark::RegisterBenchmark(("BM_Render/" + std::string(mode) + "/round" + std::to_string(round)).c_str(),
+                                             BM_Render, std::string(mode))
+                    ->MinTime(0.5);
+        benchmark::RegisterBenchmark("BM_OnePianoBlock/in_process", BM_OnePianoBlock)->Arg(0)->MinTime(0.5);
+        benchmark::RegisterBenchmark("BM_OnePianoBlock/in_a_host", BM_OnePianoBlock)->Arg(1)->MinTime(0.5);
+        benchmark::RegisterBenchmark("BM_InstantiateToReady/prestarted", BM_InstantiateToReady)
+            ->Arg(1)
+            ->Iterations(20)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_InstantiateToReady/started_for_it", BM_InstantiateToReady)
+            ->Arg(0)
+            ->Iterations(10)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_InstantiateInProcess", BM_InstantiateInProcess)->Unit(benchmark::kMillisecond);
+
+        // As on stage: the rendering thread (Tavo's audio thread) at a real-time priority above the hosts'.
+        bool realtime = false;
+        for (int i = 1; i < argc; ++i)
+            realtime = realtime || std::string(argv[i]) == "--realtime";
+        if (realtime)
+        {
+            sched_param parameters {};
+            parameters.sched_priority = 10;
+            realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0;
+        }
+        std::printf("Rendering thread: %s; hosts' rendering threads: SCHED_FIFO %d where allowed\n",
+                    realtime ? "SCHED_FIFO 10" : "ordinary scheduling", OutOfProcessOptions {}.realtimePriority);
+
+        benchmark::Initialize(&argc, argv);
+        inProcess = std::make_unique<Rig>(false);
+        outOfProcess = std::make_unique<Rig>(true);
+        Reporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+
+        const double a = reporter.median("BM_Render/a_in_process");
+        const double b = reporter.median("BM_Render/b_serial");
+        const double c = reporter.median("BM_Render/c_parallel");
+        const auto cpuPerBlock = [](const std::string& mode) {
+            const auto& tally = cpu[mode];
+            return tally.blocks > 0 ? 1e9 * tally.seconds / static_cast<double>(tally.blocks) : 0.0;
+        };
+        std::printf("\nPer 64-frame block (%.0f us of audio), %d mda instruments with Delay and Ambience each "
+                    "(median of %d interleaved rounds):\n",
+                    1e6 * blockSize / sampleRate, stripCount, rounds);
+        std::printf("  (a) all in process              %8.0f ns wall, %8.0f ns CPU (Tavo)\n", a,
+                    cpuPerBlock("a_in_process"));
+        std::printf("  (b) instruments in hosts, serial %8.0f ns wall, %8.0f ns CPU (Tavo + hosts)\n", b,
+                    cpuPerBlock("b_serial"));
+        std::printf("  (c) instruments in hosts, parallel %6.0f ns wall, %8.0f ns CPU (Tavo + hosts)\n", c,
+                    cpuPerBlock("c_parallel"));
+        std::printf("  ratios: (b)/(a) = %.2f, (c)/(a) = %.2f\n", a > 0 ? b / a : 0.0, a > 0 ? c / a : 0.0);
+        std::printf("Instantiate-to-ready of an mda Piano: pre-started host %.1f ms (median), host started for it "
+                    "%.1f ms, in process %.2f ms\n",
+                    reporter.median("BM_InstantiateToReady/prestarted"),
+                    reporter.median("BM_InstantiateToReady/started_for_it"), reporter.median("BM_InstantiateInProcess"));
+        printMemory();
+
+        benchmark::Shutdown();
+        outOfProcess.reset();
+        inProcess.reset();
+        scanner = nullptr;
+        plugins = nullptr;
+    }
+    return 0;
+}

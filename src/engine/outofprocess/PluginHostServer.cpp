@@ -1,0 +1,462 @@
+#include "engine/outofprocess/PluginHostServer.h"
+
+#include "engine/hosting/PluginScanChild.h"
+#include "engine/outofprocess/RenderServer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <iostream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace tavo {
+
+namespace {
+
+constexpr const char* editorKey = "editor";
+constexpr double minSampleRate = 8000.0;
+constexpr double maxSampleRate = 768000.0;
+
+juce::String valueOf(const juce::StringArray& arguments, const juce::String& name)
+{
+    for (const auto& argument : arguments)
+        if (argument.startsWith("--" + name + "="))
+            return argument.fromFirstOccurrenceOf("=", false, false);
+    return {};
+}
+
+juce::String fromUtf8(const std::string& text)
+{
+    return juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()))
+               ? juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))
+               : juce::String();
+}
+
+std::string parameterId(juce::AudioProcessorParameter& parameter)
+{
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(&parameter))
+        return hosted->getParameterID().toStdString();
+    return std::to_string(parameter.getParameterIndex());
+}
+
+} // namespace
+
+// The play head the plug-in sees: the position Tavo sent with the block being rendered.
+class PluginHostServer::TransportPlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+    juce::Optional<PositionInfo> position;
+};
+
+int PluginHostServer::run(const juce::StringArray& arguments, MainScheduler& scheduler)
+{
+    // A crashing plug-in should end the process at once, leaving no core file behind.
+    rlimit noCore { 0, 0 };
+    setrlimit(RLIMIT_CORE, &noCore);
+
+    const int fd = valueOf(arguments, "socket-fd").getIntValue();
+    if (fd < 3 || fcntl(fd, F_GETFD) < 0)
+    {
+        std::cout << "tavo-plugin-host: bad arguments" << std::endl;
+        return 2;
+    }
+    const auto folders = juce::StringArray::fromTokens(valueOf(arguments, "lv2-path"), ":", "");
+    const int priority = juce::jlimit(0, 99, valueOf(arguments, "realtime-priority").getIntValue());
+    PluginHostServer server(fd, folders, priority, scheduler);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    return 0;
+}
+
+PluginHostServer::PluginHostServer(int socketFd, const juce::StringArray& lv2Folders, int priority,
+                                   MainScheduler& mainScheduler)
+    : socket(socketFd), scheduler(mainScheduler), realtimePriority(priority)
+{
+    formats.addFormat(new juce::LV2PluginFormat());
+    formats.addFormat(new juce::VST3PluginFormat());
+    for (auto* format : formats.getFormats())
+        if (format->getName() == juce::LV2PluginFormat::getFormatName())
+            format->searchPathsForPlugins(PluginScanChild::searchPathFor(*format, lv2Folders), true, false);
+
+    juce::LinuxEventLoop::registerFdCallback(socket.descriptor(), [this](int) { onReadable(); });
+    ControlMessage ready;
+    ready.type = ControlMessage::Type::ready;
+    socket.send(ready);
+}
+
+PluginHostServer::~PluginHostServer()
+{
+    stopTimer();
+    juce::LinuxEventLoop::unregisterFdCallback(socket.descriptor());
+    stopping = true;
+    if (renderer.joinable())
+        renderer.join();
+    editors.reset(); // the editor goes before its plug-in
+    instance.reset();
+}
+
+void PluginHostServer::onReadable()
+{
+    std::vector<ControlMessage> messages;
+    std::vector<int> fds;
+    const auto status = socket.receive(messages, &fds);
+    for (const auto& message : messages)
+        handle(message, fds);
+    for (const int fd : fds)
+        close(fd); // anything passed without being asked for
+    if (status != ControlSocket::Status::open)
+        quit();
+}
+
+void PluginHostServer::quit()
+{
+    juce::LinuxEventLoop::unregisterFdCallback(socket.descriptor());
+    stopping = true;
+    juce::MessageManager::getInstance()->stopDispatchLoop();
+}
+
+void PluginHostServer::handle(const ControlMessage& message, std::vector<int>& fds)
+{
+    using Type = ControlMessage::Type;
+    switch (message.type)
+    {
+        case Type::attach: attach(fds, message.requestId); break;
+        case Type::instantiate: instantiate(message); break;
+        case Type::prepare: prepare(message); break;
+        case Type::getState: getState(message); break;
+        case Type::setState: setState(message); break;
+        case Type::reset: reset(message); break;
+        case Type::setParameter: setParameter(message); break;
+        case Type::openEditor: openEditor(message); break;
+        case Type::closeEditor: closeEditor(); break;
+        default: break; // not a request this side answers
+    }
+}
+
+void PluginHostServer::reply(std::uint32_t requestId, bool ok, const std::string& error,
+                             const std::vector<std::uint8_t>& fields)
+{
+    ControlMessage message;
+    message.type = ControlMessage::Type::reply;
+    message.requestId = requestId;
+    message.payload = MessageWriter().u32(ok ? 1 : 0).text(error).take();
+    message.payload.insert(message.payload.end(), fields.begin(), fields.end());
+    socket.send(message);
+}
+
+void PluginHostServer::attach(std::vector<int>& fds, std::uint32_t)
+{
+    if (block != nullptr || fds.empty())
+        return;
+    const int fd = fds.front();
+    fds.erase(fds.begin());
+    auto attached = RenderBlock::attach(fd);
+    if (! attached)
+    {
+        std::cout << "tavo-plugin-host: " << attached.error() << std::endl;
+        quit();
+        return;
+    }
+    block = std::move(attached).value();
+}
+
+void PluginHostServer::instantiate(const ControlMessage& message)
+{
+    MessageReader in(message.payload);
+    const auto xmlText = in.text(1 << 20);
+    const double rate = in.f64();
+    const int blockSize = in.i32();
+    if (! in.ok() || instance != nullptr || block == nullptr)
+    {
+        reply(message.requestId, false, "a malformed or repeated instantiation request");
+        return;
+    }
+    if (! std::isfinite(rate) || rate < minSampleRate || rate > maxSampleRate || blockSize < 1 ||
+        blockSize > static_cast<int>(RenderBlock::maxFrames))
+    {
+        reply(message.requestId, false, "an unsupported sample rate or block size");
+        return;
+    }
+
+    juce::PluginDescription description;
+    const auto xml = juce::parseXML(fromUtf8(xmlText));
+    if (xml == nullptr || ! description.loadFromXml(*xml) ||
+        (description.pluginFormatName != juce::LV2PluginFormat::getFormatName() &&
+         description.pluginFormatName != juce::VST3PluginFormat::getFormatName()))
+    {
+        reply(message.requestId, false, "not a plug-in description this host can load");
+        return;
+    }
+
+    juce::String error;
+    auto created = formats.createPluginInstance(description, rate, blockSize, error);
+    if (created == nullptr)
+    {
+        reply(message.requestId, false, error.isEmpty() ? "the plug-in could not be created" : error.toStdString());
+        return;
+    }
+    const int ins = created->getTotalNumInputChannels();
+    const int outs = created->getTotalNumOutputChannels();
+    if (ins > static_cast<int>(RenderBlock::maxChannels) || outs > static_cast<int>(RenderBlock::maxChannels))
+    {
+        reply(message.requestId, false, "the plug-in has more channels than a render block carries");
+        return;
+    }
+    instance = std::shared_ptr<juce::AudioPluginInstance>(created.release());
+    renderFrames = blockSize;
+    preparedBlock = blockSize;
+
+    MessageWriter fields;
+    fields.text(instance->getName().toStdString()).u32(static_cast<std::uint32_t>(ins)).u32(static_cast<std::uint32_t>(outs));
+    std::uint32_t flags = 0;
+    flags |= instance->acceptsMidi() ? 1u : 0u;
+    flags |= instance->producesMidi() ? 2u : 0u;
+    flags |= instance->isMidiEffect() ? 4u : 0u;
+    flags |= instance->hasEditor() ? 8u : 0u;
+    fields.u32(flags).i32(instance->getLatencySamples()).f64(instance->getTailLengthSeconds());
+    const auto& parameters = instance->getParameters();
+    fields.u32(static_cast<std::uint32_t>(parameters.size()));
+    for (auto* parameter : parameters)
+    {
+        std::uint32_t parameterFlags = 0;
+        parameterFlags |= parameter->isDiscrete() ? 1u : 0u;
+        parameterFlags |= parameter->isBoolean() ? 2u : 0u;
+        parameterFlags |= parameter->isAutomatable() ? 4u : 0u;
+        const float value = parameter->getValue();
+        fields.text(parameterId(*parameter))
+            .text(parameter->getName(256).toStdString())
+            .text(parameter->getLabel().toStdString())
+            .f32(parameter->getDefaultValue())
+            .i32(parameter->getNumSteps())
+            .u32(parameterFlags)
+            .f32(value)
+            .text(parameter->getText(value, 256).toStdString());
+        sentValues.push_back(value);
+    }
+    sentLatency = instance->getLatencySamples();
+    reply(message.requestId, true, {}, fields.take());
+
+    renderer = std::thread([this] { renderLoop(); });
+    startTimerHz(20);
+}
+
+void PluginHostServer::prepare(const ControlMessage& message)
+{
+    MessageReader in(message.payload);
+    const double rate = in.f64();
+    const int blockSize = in.i32();
+    const bool nonRealtime = in.u32() == 1;
+    if (! in.ok() || instance == nullptr || ! std::isfinite(rate) || rate < minSampleRate || rate > maxSampleRate ||
+        blockSize < 1 || blockSize > static_cast<int>(RenderBlock::maxFrames))
+    {
+        reply(message.requestId, false, "a malformed preparation request");
+        return;
+    }
+    if (! pauseRendering())
+    {
+        reply(message.requestId, false, "the plug-in is still rendering");
+        return;
+    }
+    instance->setNonRealtime(nonRealtime);
+    aheadOfRealTime = nonRealtime;
+    instance->setRateAndBufferSizeDetails(rate, blockSize);
+    instance->prepareToPlay(rate, blockSize);
+    preparedBlock = blockSize;
+    renderFrames = blockSize;
+    resumeRendering();
+    sentLatency = instance->getLatencySamples();
+    reply(message.requestId, true, {}, MessageWriter().i32(sentLatency).take());
+}
+
+void PluginHostServer::getState(const ControlMessage& message)
+{
+    if (instance == nullptr)
+    {
+        reply(message.requestId, false, "no plug-in");
+        return;
+    }
+    juce::MemoryBlock state;
+    instance->getStateInformation(state);
+    if (state.getSize() + 64 > ControlMessage::maxFrameBytes)
+    {
+        reply(message.requestId, false, "the plug-in's state is too large");
+        return;
+    }
+    reply(message.requestId, true, {}, MessageWriter().bytes(state.getData(), state.getSize()).take());
+}
+
+void PluginHostServer::setState(const ControlMessage& message)
+{
+    MessageReader in(message.payload);
+    const auto state = in.bytes();
+    if (! in.ok() || instance == nullptr || state.empty())
+    {
+        reply(message.requestId, false, "a malformed state");
+        return;
+    }
+    if (! pauseRendering())
+    {
+        reply(message.requestId, false, "the plug-in is still rendering");
+        return;
+    }
+    instance->setStateInformation(state.data(), static_cast<int>(state.size()));
+    resumeRendering();
+    reply(message.requestId, true, {});
+}
+
+void PluginHostServer::reset(const ControlMessage& message)
+{
+    if (instance == nullptr || ! pauseRendering())
+    {
+        reply(message.requestId, false, "no plug-in, or it is still rendering");
+        return;
+    }
+    instance->reset();
+    resumeRendering();
+    reply(message.requestId, true, {});
+}
+
+void PluginHostServer::setParameter(const ControlMessage& message)
+{
+    MessageReader in(message.payload);
+    const auto index = in.u32();
+    const float value = in.f32();
+    if (! in.ok() || instance == nullptr || ! std::isfinite(value))
+        return;
+    const auto& parameters = instance->getParameters();
+    if (index >= static_cast<std::uint32_t>(parameters.size()))
+        return;
+    // The change notice that follows gives Tavo the plug-in's text for the new value.
+    parameters[static_cast<int>(index)]->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, value));
+}
+
+void PluginHostServer::openEditor(const ControlMessage& message)
+{
+    MessageReader in(message.payload);
+    const auto title = fromUtf8(in.text(1024));
+    if (! in.ok() || instance == nullptr)
+    {
+        reply(message.requestId, false, "no plug-in");
+        return;
+    }
+    if (editors == nullptr)
+    {
+        editors = std::make_unique<PluginEditorWindows>(scheduler);
+        editors->onClosedByUser = [this](const std::string&) {
+            ControlMessage closed;
+            closed.type = ControlMessage::Type::editorClosed;
+            socket.send(closed);
+        };
+    }
+    editors->present(editorKey, title.toStdString(), *instance, instance);
+    const auto* window = editors->windowFor(editorKey);
+    const bool generic = window != nullptr && window->getName().endsWith(" (Generic)");
+    reply(message.requestId, window != nullptr, window != nullptr ? std::string() : "the editor could not be shown",
+          MessageWriter().u32(generic ? 1 : 0).u32(editors->isVisible(editorKey) ? 1 : 0).take());
+}
+
+void PluginHostServer::closeEditor()
+{
+    if (editors != nullptr)
+        editors->close(editorKey);
+}
+
+bool PluginHostServer::pauseRendering()
+{
+    pauseRequested.store(true, std::memory_order_seq_cst);
+    // A plug-in stuck in its rendering never lets go: give up after a while rather than hang here too.
+    for (int i = 0; i < 5000 && rendering.load(std::memory_order_seq_cst); ++i)
+        juce::Thread::sleep(1);
+    if (rendering.load(std::memory_order_seq_cst))
+    {
+        pauseRequested.store(false);
+        return false;
+    }
+    return true;
+}
+
+void PluginHostServer::resumeRendering()
+{
+    pauseRequested.store(false, std::memory_order_seq_cst);
+}
+
+void PluginHostServer::renderLoop()
+{
+    if (realtimePriority > 0)
+    {
+        // As Tavo's own audio thread: ordinary work on the machine must not hold up a block. Without the
+        // right to it, the thread renders at ordinary priority.
+        sched_param parameters {};
+        parameters.sched_priority = realtimePriority;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
+    }
+    RenderServer server(*block);
+    TransportPlayHead playHead;
+    const int channels = std::max({ 1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels() });
+    juce::AudioBuffer<float> work(channels, static_cast<int>(RenderBlock::maxFrames));
+    juce::MidiBuffer midi;
+    midi.ensureSize(RenderBlock::midiCapacity * 16);
+    instance->setPlayHead(&playHead);
+
+    while (! stopping.load(std::memory_order_relaxed))
+    {
+        server.setAheadOfRealTime(aheadOfRealTime.load(std::memory_order_relaxed));
+        if (! server.waitForRequest(100'000'000))
+            continue;
+        RenderServer::Request request;
+        rendering.store(true, std::memory_order_seq_cst);
+        if (! server.readRequest(request, midi, work, renderFrames.load(), playHead.position))
+        {
+            rendering.store(false, std::memory_order_seq_cst);
+            server.reply(RenderBlock::ReplyStatus::rejected, nullptr, request);
+            continue;
+        }
+        if (pauseRequested.load(std::memory_order_seq_cst))
+        {
+            rendering.store(false, std::memory_order_seq_cst);
+            server.reply(RenderBlock::ReplyStatus::paused, nullptr, request);
+            continue;
+        }
+        juce::AudioBuffer<float> view(work.getArrayOfWritePointers(), channels, request.numFrames);
+        instance->processBlock(view, midi);
+        rendering.store(false, std::memory_order_seq_cst);
+        server.reply(RenderBlock::ReplyStatus::rendered, &view, request);
+    }
+    instance->setPlayHead(nullptr);
+}
+
+void PluginHostServer::timerCallback()
+{
+    if (instance == nullptr)
+        return;
+    const auto& parameters = instance->getParameters();
+    for (int i = 0; i < parameters.size() && i < static_cast<int>(sentValues.size()); ++i)
+    {
+        const float value = parameters[i]->getValue();
+        if (value == sentValues[static_cast<std::size_t>(i)])
+            continue;
+        sentValues[static_cast<std::size_t>(i)] = value;
+        ControlMessage changed;
+        changed.type = ControlMessage::Type::parameterChanged;
+        changed.payload = MessageWriter()
+                              .u32(static_cast<std::uint32_t>(i))
+                              .f32(value)
+                              .text(parameters[i]->getText(value, 256).toStdString())
+                              .take();
+        socket.send(changed);
+    }
+    if (const int latency = instance->getLatencySamples(); latency != sentLatency)
+    {
+        sentLatency = latency;
+        ControlMessage changed;
+        changed.type = ControlMessage::Type::latencyChanged;
+        changed.payload = MessageWriter().i32(latency).take();
+        socket.send(changed);
+    }
+}
+
+} // namespace tavo

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/hosting/PluginEditorWindows.h"
+#include "engine/outofprocess/ControlSocket.h"
+#include "engine/outofprocess/RenderBlock.h"
+#include "model/MainScheduler.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace tavo {
+
+// The plug-in host program's side (tavo-plugin-host): loads one plug-in, by the description Tavo's scan
+// recorded, and renders it for Tavo through the render block; answers Tavo's control messages (state, reset,
+// parameters, preparation, the editor window) on its message thread; reports parameter and latency changes
+// and an editor closed by the user. Everything Tavo sends is checked before it is used: message fields, the
+// render block's size, seals and layout, and each render request (RenderServer).
+// The program ends when Tavo closes the socket (Tavo quit or let the plug-in go).
+// Thread: the message thread for control and the editor; one rendering thread of its own.
+class PluginHostServer : private juce::Timer
+{
+public:
+    // Arguments: --socket-fd=<n> --lv2-path=<folders joined by ":"> [--realtime-priority=<1..99>]. Runs the
+    // message loop; the exit status.
+    static int run(const juce::StringArray& arguments, MainScheduler& scheduler);
+
+    PluginHostServer(int socketFd, const juce::StringArray& lv2Folders, int realtimePriority, MainScheduler& scheduler);
+    ~PluginHostServer() override;
+
+private:
+    class TransportPlayHead;
+
+    void onReadable();
+    void handle(const ControlMessage& message, std::vector<int>& fds);
+    void reply(std::uint32_t requestId, bool ok, const std::string& error, const std::vector<std::uint8_t>& fields = {});
+    void attach(std::vector<int>& fds, std::uint32_t requestId);
+    void instantiate(const ControlMessage& message);
+    void prepare(const ControlMessage& message);
+    void getState(const ControlMessage& message);
+    void setState(const ControlMessage& message);
+    void reset(const ControlMessage& message);
+    void setParameter(const ControlMessage& message);
+    void openEditor(const ControlMessage& message);
+    void closeEditor();
+    void quit();
+
+    void renderLoop();
+    bool pauseRendering();
+    void resumeRendering();
+    void timerCallback() override; // parameter and latency changes go to Tavo
+
+    ControlSocket socket;
+    MainScheduler& scheduler;
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<RenderBlock> block;
+    std::shared_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<PluginEditorWindows> editors;
+    std::vector<float> sentValues;
+    int sentLatency = 0;
+    int preparedBlock = 0;
+
+    std::thread renderer;
+    std::atomic<bool> stopping { false };
+    std::atomic<bool> pauseRequested { false };
+    std::atomic<bool> rendering { false };
+    std::atomic<int> renderFrames { 0 }; // the most frames a request may ask for
+    std::atomic<bool> aheadOfRealTime { false };
+    const int realtimePriority;          // of the rendering thread; 0: ordinary scheduling
+};
+
+} // namespace tavo

@@ -1,0 +1,481 @@
+#include "engine/outofprocess/RemotePluginInstance.h"
+
+#include "engine/outofprocess/RemoteParameter.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace tavo {
+
+// What the host process's callbacks (on the monitor thread) share with the instance: they may outlive it.
+struct RemotePluginInstance::Shared
+{
+    explicit Shared(std::shared_ptr<PluginHostProcess> process) : host(std::move(process)), client(host->renderBlock())
+    {
+    }
+
+    std::shared_ptr<PluginHostProcess> host;
+    RenderClient client;
+    RemotePluginInstance* owner = nullptr; // message thread
+    std::atomic<bool> editorOpen { false };
+    std::atomic<bool> editorGeneric { false };
+    std::atomic<bool> editorAnswered { false };
+};
+
+// The plug-in as the host described it after loading it.
+struct RemotePluginInstance::Info
+{
+    juce::String name;
+    int inputs = 0;
+    int outputs = 0;
+    bool acceptsMidi = false;
+    bool producesMidi = false;
+    bool midiEffect = false;
+    int latency = 0;
+    double tail = 0.0;
+    std::vector<RemoteParameter::Description> parameters;
+};
+
+namespace {
+
+constexpr std::uint32_t maxParameters = 100000;
+
+juce::String fromUtf8(const std::string& text)
+{
+    return juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()))
+               ? juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))
+               : juce::String();
+}
+
+// Reads the ok flag and error text every reply begins with.
+bool replyOk(MessageReader& in, juce::String& error)
+{
+    const bool ok = in.u32() == 1;
+    const auto text = fromUtf8(in.text());
+    if (! in.ok())
+    {
+        error = "the plug-in host sent a malformed reply";
+        return false;
+    }
+    if (! ok)
+        error = text.isEmpty() ? juce::String("the plug-in host refused") : text;
+    return ok;
+}
+
+float unitValue(float value)
+{
+    return std::isfinite(value) ? juce::jlimit(0.0f, 1.0f, value) : 0.0f;
+}
+
+} // namespace
+
+std::optional<RemotePluginInstance::Info> RemotePluginInstance::readInfo(const ControlMessage& reply, juce::String& error)
+{
+    MessageReader in(reply.payload);
+    if (! replyOk(in, error))
+        return std::nullopt;
+
+    Info info;
+    info.name = fromUtf8(in.text(1024));
+    const auto inputs = in.u32();
+    const auto outputs = in.u32();
+    const auto flags = in.u32();
+    const auto latency = in.i32();
+    const auto tail = in.f64();
+    const auto count = in.u32();
+    if (! in.ok() || inputs > RenderBlock::maxChannels || outputs > RenderBlock::maxChannels || count > maxParameters)
+    {
+        error = "the plug-in host described the plug-in wrongly";
+        return std::nullopt;
+    }
+    info.inputs = static_cast<int>(inputs);
+    info.outputs = static_cast<int>(outputs);
+    info.acceptsMidi = (flags & 1u) != 0;
+    info.producesMidi = (flags & 2u) != 0;
+    info.midiEffect = (flags & 4u) != 0;
+    info.latency = juce::jlimit(0, 1 << 22, latency);
+    info.tail = std::isfinite(tail) ? juce::jlimit(0.0, 3600.0, tail) : 0.0;
+
+    for (std::uint32_t i = 0; i < count && in.ok(); ++i)
+    {
+        RemoteParameter::Description parameter;
+        parameter.id = fromUtf8(in.text(1024));
+        parameter.name = fromUtf8(in.text(1024));
+        parameter.label = fromUtf8(in.text(1024));
+        parameter.defaultValue = unitValue(in.f32());
+        parameter.numSteps = std::max(1, in.i32());
+        const auto parameterFlags = in.u32();
+        parameter.discrete = (parameterFlags & 1u) != 0;
+        parameter.boolean = (parameterFlags & 2u) != 0;
+        parameter.automatable = (parameterFlags & 4u) != 0;
+        parameter.value = unitValue(in.f32());
+        parameter.text = fromUtf8(in.text(1024));
+        info.parameters.push_back(std::move(parameter));
+    }
+    if (! in.ok())
+    {
+        error = "the plug-in host described the plug-in wrongly";
+        return std::nullopt;
+    }
+    return info;
+}
+
+void RemotePluginInstance::instantiate(std::shared_ptr<PluginHostProcess> host, const juce::PluginDescription& description,
+                                       double sampleRate, int blockSize, Callback callback)
+{
+    auto shared = std::make_shared<Shared>(host);
+    std::weak_ptr<Shared> weak = shared;
+
+    // Installed before anything is asked, so a host lost while loading is seen.
+    host->setCallbacks(
+        [weak](const ControlMessage& message) {
+            if (message.type == ControlMessage::Type::editorClosed)
+                if (auto state = weak.lock())
+                    state->editorOpen = false;
+            juce::MessageManager::callAsync([weak, message] {
+                if (auto state = weak.lock(); state != nullptr && state->owner != nullptr)
+                    state->owner->applyNotification(message);
+            });
+        },
+        [weak](const std::string& reason) {
+            auto state = weak.lock();
+            if (state == nullptr)
+                return;
+            state->client.markLost(); // a rendering thread waiting for this host stops waiting now
+            state->editorOpen = false;
+            juce::MessageManager::callAsync([weak, reason] {
+                if (auto current = weak.lock(); current != nullptr && current->owner != nullptr)
+                    current->owner->hostLost(reason);
+            });
+        });
+
+    const auto xml = description.createXml()->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    auto payload = MessageWriter().text(xml.toStdString()).f64(sampleRate).i32(blockSize).take();
+    const auto fail = [](const std::shared_ptr<Shared>& state, Callback& done, const juce::String& error) {
+        state->host->terminate();
+        done(nullptr, error);
+    };
+
+    const bool sent = host->request(
+        ControlMessage::Type::instantiate, std::move(payload), instantiateTimeoutMs,
+        [shared, description, callback, fail](std::optional<ControlMessage> reply) {
+            juce::String error;
+            std::optional<Info> info;
+            if (reply)
+                info = readInfo(*reply, error);
+            else
+                error = "the plug-in host stopped while loading the plug-in (" + shared->host->lostReason() + ")";
+            juce::MessageManager::callAsync([shared, description, callback, fail, info, error]() mutable {
+                if (! info)
+                {
+                    fail(shared, callback, error);
+                    return;
+                }
+                callback(std::unique_ptr<RemotePluginInstance>(new RemotePluginInstance(shared, *info, description)),
+                         {});
+            });
+        });
+    if (! sent)
+        juce::MessageManager::callAsync([shared, callback, fail]() mutable {
+            fail(shared, callback, "the plug-in host could not be reached");
+        });
+}
+
+juce::AudioProcessor::BusesProperties RemotePluginInstance::busesFor(int inputs, int outputs)
+{
+    BusesProperties buses;
+    if (inputs > 0)
+        buses = buses.withInput("Input", juce::AudioChannelSet::canonicalChannelSet(inputs), true);
+    if (outputs > 0)
+        buses = buses.withOutput("Output", juce::AudioChannelSet::canonicalChannelSet(outputs), true);
+    return buses;
+}
+
+RemotePluginInstance::RemotePluginInstance(std::shared_ptr<Shared> state, const Info& info,
+                                           const juce::PluginDescription& pluginDescription)
+    : juce::AudioPluginInstance(busesFor(info.inputs, info.outputs)), shared(std::move(state)),
+      description(pluginDescription), name(info.name.isNotEmpty() ? info.name : pluginDescription.name),
+      midiIn(info.acceptsMidi), midiOut(info.producesMidi), midiEffect(info.midiEffect), tail(info.tail)
+{
+    shared->owner = this;
+    setLatencySamples(info.latency);
+    std::weak_ptr<PluginHostProcess> host = shared->host;
+    for (const auto& parameter : info.parameters)
+        addHostedParameter(std::make_unique<RemoteParameter>(parameter, [host](int index, float value) {
+            if (auto process = host.lock(); process != nullptr && index >= 0)
+                process->post(ControlMessage::Type::setParameter,
+                              MessageWriter().u32(static_cast<std::uint32_t>(index)).f32(value).take());
+        }));
+}
+
+RemotePluginInstance::~RemotePluginInstance()
+{
+    shared->owner = nullptr;
+    shared->host->terminate();
+}
+
+// --- Rendering ---
+
+RenderClient::Timing RemotePluginInstance::timingFor(int numFrames) const noexcept
+{
+    RenderClient::Timing timing;
+    if (nonRealtime.load(std::memory_order_relaxed))
+    {
+        timing.replyNanos = offlineReplyNanos;
+        timing.hangNanos = 0;
+        return timing;
+    }
+    // Half the block: the rest of the graph still has the other half when a host misses its reply.
+    const auto blockNanos = static_cast<std::int64_t>(1e9 * numFrames / rate.load(std::memory_order_relaxed));
+    timing.replyNanos = std::max<std::int64_t>(300'000, blockNanos / 2);
+    return timing;
+}
+
+void RemotePluginInstance::startBlock(const float* const* inputs, int inputChannels, int numFrames,
+                                      const juce::MidiBuffer& midi, juce::AudioPlayHead* playHead) noexcept
+{
+    auto& client = shared->client;
+    client.setTiming(timingFor(numFrames));
+    client.start(inputs, std::min(inputChannels, getTotalNumInputChannels()), numFrames, getTotalNumOutputChannels(),
+                 midi, playHead);
+}
+
+void RemotePluginInstance::finishBlock(juce::AudioBuffer<float>& audio) noexcept
+{
+    auto& client = shared->client;
+    if (client.isLost() && getTotalNumInputChannels() > 0)
+    {
+        // An effect whose host is gone lets its input through until the strip has taken it out.
+        client.finish(nullptr, 0, audio.getNumSamples());
+        return;
+    }
+    const int outputs = std::min(audio.getNumChannels(), getTotalNumOutputChannels());
+    client.finish(audio.getArrayOfWritePointers(), outputs, audio.getNumSamples());
+    for (int c = outputs; c < audio.getNumChannels(); ++c)
+        audio.clear(c, 0, audio.getNumSamples());
+    if (client.hangDetected())
+        shared->host->reportHang();
+}
+
+bool RemotePluginInstance::blockStarted() const noexcept
+{
+    return shared->client.awaitingFinish();
+}
+
+void RemotePluginInstance::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+{
+    if (! blockStarted())
+        startBlock(audio.getArrayOfReadPointers(), audio.getNumChannels(), audio.getNumSamples(), midi, getPlayHead());
+    finishBlock(audio);
+    midi.clear();
+}
+
+void RemotePluginInstance::setNonRealtime(bool isNonRealtime) noexcept
+{
+    juce::AudioPluginInstance::setNonRealtime(isNonRealtime);
+    nonRealtime.store(isNonRealtime, std::memory_order_relaxed);
+}
+
+// --- Control ---
+
+void RemotePluginInstance::prepareToPlay(double sampleRate, int blockSize)
+{
+    rate.store(sampleRate > 0 ? sampleRate : 48000.0, std::memory_order_relaxed);
+    if (isHostLost())
+        return;
+    const auto reply = shared->host->requestAndWait(
+        ControlMessage::Type::prepare,
+        MessageWriter().f64(sampleRate).i32(blockSize).u32(nonRealtime.load() ? 1 : 0).take(), controlTimeoutMs);
+    if (! reply)
+        return;
+    MessageReader in(reply->payload);
+    juce::String error;
+    if (! replyOk(in, error))
+        return;
+    const auto latency = in.i32();
+    if (in.ok())
+        setLatencySamples(juce::jlimit(0, 1 << 22, latency));
+}
+
+void RemotePluginInstance::getStateInformation(juce::MemoryBlock& data)
+{
+    juce::String error = "the plug-in host is gone (" + juce::String(hostLostReason()) + ")";
+    if (! isHostLost())
+        if (const auto reply = shared->host->requestAndWait(ControlMessage::Type::getState, {}, controlTimeoutMs))
+        {
+            MessageReader in(reply->payload);
+            if (replyOk(in, error))
+            {
+                const auto bytes = in.bytes();
+                if (in.ok())
+                {
+                    data.replaceAll(bytes.data(), bytes.size());
+                    knownState = data;
+                    return;
+                }
+                error = "the plug-in host sent a malformed state";
+            }
+        }
+    // A host that is gone or failing still leaves the state last known, so saving keeps the user's settings.
+    if (knownState)
+    {
+        data = *knownState;
+        return;
+    }
+    throw std::runtime_error(error.toStdString());
+}
+
+void RemotePluginInstance::setStateInformation(const void* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return;
+    knownState = juce::MemoryBlock(data, static_cast<std::size_t>(size));
+    if (isHostLost())
+        throw std::runtime_error("the plug-in host is gone (" + hostLostReason() + ")");
+    const auto reply = shared->host->requestAndWait(
+        ControlMessage::Type::setState, MessageWriter().bytes(data, static_cast<std::size_t>(size)).take(),
+        controlTimeoutMs);
+    if (! reply)
+        throw std::runtime_error("the plug-in host did not answer");
+    MessageReader in(reply->payload);
+    juce::String error;
+    if (! replyOk(in, error))
+        throw std::runtime_error(error.toStdString());
+}
+
+void RemotePluginInstance::reset()
+{
+    if (! isHostLost())
+        shared->host->requestAndWait(ControlMessage::Type::reset, {}, controlTimeoutMs);
+}
+
+void RemotePluginInstance::fillInPluginDescription(juce::PluginDescription& out) const
+{
+    out = description;
+}
+
+void RemotePluginInstance::applyNotification(const ControlMessage& message)
+{
+    MessageReader in(message.payload);
+    if (message.type == ControlMessage::Type::parameterChanged)
+    {
+        const auto index = in.u32();
+        const float value = in.f32();
+        const auto text = fromUtf8(in.text(1024));
+        const auto& parameters = getParameters();
+        if (in.ok() && index < static_cast<std::uint32_t>(parameters.size()))
+            if (auto* parameter = dynamic_cast<RemoteParameter*>(parameters[static_cast<int>(index)]))
+                parameter->applyFromHost(unitValue(value), text);
+    }
+    else if (message.type == ControlMessage::Type::latencyChanged)
+    {
+        const auto latency = in.i32();
+        if (in.ok())
+            setLatencySamples(juce::jlimit(0, 1 << 22, latency));
+    }
+}
+
+// --- The host's health ---
+
+PluginHostProcess& RemotePluginInstance::hostProcess() const
+{
+    return *shared->host;
+}
+
+bool RemotePluginInstance::isHostLost() const
+{
+    return shared->host->isLost();
+}
+
+std::string RemotePluginInstance::hostLostReason() const
+{
+    return shared->host->lostReason();
+}
+
+std::uint64_t RemotePluginInstance::missedBlocks() const
+{
+    return shared->client.missedBlocks();
+}
+
+std::uint64_t RemotePluginInstance::renderedBlocks() const
+{
+    return shared->client.renderedBlocks();
+}
+
+void RemotePluginInstance::setHostLostHandler(std::function<void(const std::string& reason)> handler)
+{
+    lostHandler = std::move(handler);
+    if (isHostLost() && ! lostHandled)
+    {
+        std::weak_ptr<Shared> weak = shared;
+        juce::MessageManager::callAsync([weak] {
+            if (auto state = weak.lock(); state != nullptr && state->owner != nullptr)
+                state->owner->hostLost(state->host->lostReason());
+        });
+    }
+}
+
+void RemotePluginInstance::hostLost(const std::string& reason)
+{
+    if (lostHandled || ! lostHandler)
+        return;
+    lostHandled = true;
+    lostHandler(reason);
+}
+
+// --- The editor ---
+
+void RemotePluginInstance::openEditor(const std::string& title)
+{
+    if (isHostLost())
+        return;
+    shared->editorOpen = true;
+    shared->editorAnswered = false;
+    std::weak_ptr<Shared> weak = shared;
+    shared->host->request(ControlMessage::Type::openEditor, MessageWriter().text(title).take(), controlTimeoutMs,
+                          [weak](std::optional<ControlMessage> reply) {
+                              auto state = weak.lock();
+                              if (state == nullptr)
+                                  return;
+                              bool shown = false;
+                              bool generic = false;
+                              if (reply)
+                              {
+                                  MessageReader in(reply->payload);
+                                  juce::String error;
+                                  if (replyOk(in, error))
+                                  {
+                                      generic = in.u32() == 1;
+                                      shown = in.u32() == 1 && in.ok();
+                                  }
+                              }
+                              state->editorGeneric = generic;
+                              if (! shown)
+                                  state->editorOpen = false;
+                              state->editorAnswered = true;
+                          });
+}
+
+void RemotePluginInstance::closeEditor()
+{
+    shared->editorOpen = false;
+    if (! isHostLost())
+        shared->host->post(ControlMessage::Type::closeEditor);
+}
+
+bool RemotePluginInstance::isEditorOpen() const
+{
+    return shared->editorOpen.load();
+}
+
+bool RemotePluginInstance::isEditorGeneric() const
+{
+    return shared->editorGeneric.load();
+}
+
+bool RemotePluginInstance::editorAnswered() const
+{
+    return shared->editorAnswered.load();
+}
+
+} // namespace tavo

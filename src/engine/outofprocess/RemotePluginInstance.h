@@ -1,0 +1,119 @@
+#pragma once
+
+#include "engine/outofprocess/PluginHostProcess.h"
+#include "engine/outofprocess/RenderClient.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tavo {
+
+// A plug-in running in a plug-in host process, as a plug-in instance Tavo's graph can hold like any other
+// (wrapped in a HostedPluginProcessor): each block crosses the render block (RenderClient), either in one go
+// from processBlock or in two halves, started at the top of the block (startBlock) and collected when the
+// graph reaches the node (finishBlock), so the hosts of several strips render at once. State, reset,
+// preparation and parameters go over the control socket; the editor opens as a window of the host program.
+//
+// When the host is lost (it died, was killed, stopped answering), every later block is silent at once, the
+// last state that was saved or captured stays available (getStateInformation gives it), and the lost handler
+// runs once on the message thread.
+// Thread: message thread for everything but the rendering calls (processBlock, startBlock, finishBlock: one
+// rendering thread at a time) and the counters. The blocking calls (prepareToPlay, state, reset) wait at most
+// their deadline for the host.
+class RemotePluginInstance final : public juce::AudioPluginInstance
+{
+public:
+    static constexpr int controlTimeoutMs = 10000;
+    static constexpr int instantiateTimeoutMs = 30000;
+    static constexpr std::int64_t offlineReplyNanos = 4'000'000'000; // rendering ahead of real time
+
+    using Callback = std::function<void(std::unique_ptr<RemotePluginInstance> instance, const juce::String& error)>;
+
+    // Asks the host to load the plug-in; the callback runs later on the message thread, with the instance or
+    // an error. hostUnavailable tells a host that never got going from a plug-in that failed to load.
+    static void instantiate(std::shared_ptr<PluginHostProcess> host, const juce::PluginDescription& description,
+                            double sampleRate, int blockSize, Callback callback);
+
+    ~RemotePluginInstance() override; // the host is asked to exit
+
+    // --- Rendering in two halves (rendering thread) ---
+    void startBlock(const float* const* inputs, int inputChannels, int numFrames, const juce::MidiBuffer& midi,
+                    juce::AudioPlayHead* playHead) noexcept;
+    void finishBlock(juce::AudioBuffer<float>& audio) noexcept;
+    bool blockStarted() const noexcept;
+
+    // --- The host and its health ---
+    PluginHostProcess& hostProcess() const;
+    bool isHostLost() const;
+    std::string hostLostReason() const;
+    std::uint64_t missedBlocks() const;
+    std::uint64_t renderedBlocks() const;
+    // Runs once on the message thread when the host is lost (at once when it already is).
+    void setHostLostHandler(std::function<void(const std::string& reason)> handler);
+    // The state last saved from or restored into the plug-in (message thread).
+    const std::optional<juce::MemoryBlock>& lastKnownState() const { return knownState; }
+
+    // --- The editor, a window of the host program ---
+    void openEditor(const std::string& title);
+    void closeEditor();
+    bool isEditorOpen() const;
+    bool isEditorGeneric() const;
+    // Whether the host has answered the last open request (tests).
+    bool editorAnswered() const;
+
+    // --- juce::AudioPluginInstance ---
+    void fillInPluginDescription(juce::PluginDescription& description) const override;
+    const juce::String getName() const override { return name; }
+    void prepareToPlay(double sampleRate, int blockSize) override;
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
+    void setNonRealtime(bool nonRealtime) noexcept override;
+    double getTailLengthSeconds() const override { return tail; }
+    bool acceptsMidi() const override { return midiIn; }
+    bool producesMidi() const override { return midiOut; }
+    bool isMidiEffect() const override { return midiEffect; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& data) override;
+    void setStateInformation(const void* data, int size) override;
+    void reset() override;
+
+private:
+    struct Shared;
+    struct Info;
+
+    RemotePluginInstance(std::shared_ptr<Shared> shared, const Info& info, const juce::PluginDescription& description);
+    void applyNotification(const ControlMessage& message);
+    void hostLost(const std::string& reason);
+    RenderClient::Timing timingFor(int numFrames) const noexcept;
+    static BusesProperties busesFor(int inputs, int outputs);
+    static std::optional<Info> readInfo(const ControlMessage& reply, juce::String& error);
+
+    std::shared_ptr<Shared> shared;
+    juce::PluginDescription description;
+    juce::String name;
+    bool midiIn = false;
+    bool midiOut = false;
+    bool midiEffect = false;
+    double tail = 0.0;
+    double preparedRate = 0.0;
+    int preparedBlock = 0;
+    bool prepared = false;
+    std::atomic<bool> nonRealtime { false };
+    std::atomic<double> rate { 48000.0 };
+    std::optional<juce::MemoryBlock> knownState;
+    std::function<void(const std::string&)> lostHandler;
+    bool lostHandled = false;
+};
+
+} // namespace tavo

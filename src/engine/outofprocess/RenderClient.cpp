@@ -1,0 +1,222 @@
+#include "engine/outofprocess/RenderClient.h"
+
+#include "engine/outofprocess/Futex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace tavo {
+
+void RenderClient::writeTransport(RenderBlock::Transport& transport, juce::AudioPlayHead* playHead) noexcept
+{
+    using T = RenderBlock::Transport;
+    transport = {};
+    if (playHead == nullptr)
+        return;
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return;
+
+    std::uint32_t flags = T::hasPosition;
+    if (const auto bpm = position->getBpm())
+    {
+        flags |= T::hasBpm;
+        transport.bpm = *bpm;
+    }
+    if (const auto signature = position->getTimeSignature())
+    {
+        flags |= T::hasTimeSignature;
+        transport.timeSignatureNumerator = signature->numerator;
+        transport.timeSignatureDenominator = signature->denominator;
+    }
+    if (const auto ppq = position->getPpqPosition())
+    {
+        flags |= T::hasPpqPosition;
+        transport.ppqPosition = *ppq;
+    }
+    if (const auto barStart = position->getPpqPositionOfLastBarStart())
+    {
+        flags |= T::hasPpqPositionOfLastBarStart;
+        transport.ppqPositionOfLastBarStart = *barStart;
+    }
+    if (const auto samples = position->getTimeInSamples())
+    {
+        flags |= T::hasTimeInSamples;
+        transport.timeInSamples = *samples;
+    }
+    if (const auto seconds = position->getTimeInSeconds())
+    {
+        flags |= T::hasTimeInSeconds;
+        transport.timeInSeconds = *seconds;
+    }
+    if (const auto bars = position->getBarCount())
+    {
+        flags |= T::hasBarCount;
+        transport.barCount = *bars;
+    }
+    if (const auto hostTime = position->getHostTimeNs())
+    {
+        flags |= T::hasHostTimeNs;
+        transport.hostTimeNs = *hostTime;
+    }
+    if (const auto loop = position->getLoopPoints())
+    {
+        flags |= T::hasLoopPoints;
+        transport.loopStart = loop->ppqStart;
+        transport.loopEnd = loop->ppqEnd;
+    }
+    if (position->getIsPlaying())
+        flags |= T::isPlaying;
+    if (position->getIsRecording())
+        flags |= T::isRecording;
+    if (position->getIsLooping())
+        flags |= T::isLooping;
+    transport.flags = flags;
+}
+
+bool RenderClient::replyArrived() const noexcept
+{
+    return block.header().replySequence.load(std::memory_order_acquire) == sequence;
+}
+
+bool RenderClient::start(const float* const* inputs, int inputChannels, int numFrames, int outputChannels,
+                         const juce::MidiBuffer& midi, juce::AudioPlayHead* playHead) noexcept
+{
+    started = false;
+    if (isLost() || numFrames <= 0 || numFrames > static_cast<int>(RenderBlock::maxFrames))
+        return false;
+
+    const auto now = Futex::nowNanos();
+    if (outstanding)
+    {
+        if (! replyArrived())
+        {
+            countMiss(now); // still busy with an older block: this one is silent too
+            return false;
+        }
+        outstanding = false; // a late reply: the host is alive, the streak ends
+        unansweredBlocks = 0;
+    }
+
+    auto& header = block.header();
+    const auto inputs32 = static_cast<std::uint32_t>(std::clamp(inputChannels, 0, static_cast<int>(RenderBlock::maxChannels)));
+    for (std::uint32_t c = 0; c < inputs32; ++c)
+        std::memcpy(block.channel(c), inputs[c], sizeof(float) * static_cast<std::size_t>(numFrames));
+
+    std::uint32_t events = 0;
+    auto* midiEvents = block.midi();
+    for (const auto metadata : midi)
+    {
+        if (events == RenderBlock::midiCapacity)
+            break;
+        if (metadata.numBytes < 1 || metadata.numBytes > 3)
+            continue; // system exclusive does not cross
+        auto& event = midiEvents[events++];
+        event.frame = static_cast<std::uint32_t>(std::clamp(metadata.samplePosition, 0, numFrames - 1));
+        event.size = static_cast<std::uint8_t>(metadata.numBytes);
+        std::memcpy(event.bytes, metadata.data, static_cast<std::size_t>(metadata.numBytes));
+    }
+
+    header.numFrames = static_cast<std::uint32_t>(numFrames);
+    header.numInputChannels = inputs32;
+    header.numOutputChannels =
+        static_cast<std::uint32_t>(std::clamp(outputChannels, 0, static_cast<int>(RenderBlock::maxChannels)));
+    header.numMidiEvents = events;
+    writeTransport(header.transport, playHead);
+
+    // Publish, then wake the host only when it sleeps (a spinning host sees the word change by itself). Both
+    // sides store their word before reading the other's, so one of them always sees the other's store.
+    header.requestSequence.store(++sequence, std::memory_order_seq_cst);
+    if (header.hostSleeping.load(std::memory_order_seq_cst) != 0)
+        Futex::wake(header.requestSequence);
+
+    started = true;
+    outstanding = true;
+    startedAt = now;
+    startedFrames = numFrames;
+    return true;
+}
+
+bool RenderClient::waitForReply(std::int64_t deadline) noexcept
+{
+    auto& header = block.header();
+    const auto spinUntil = std::min(deadline, Futex::nowNanos() + timing.spinNanos);
+    std::uint32_t spins = 0;
+    for (;;)
+    {
+        if (replyArrived())
+            return true;
+        if (isLost())
+            return false;
+        const auto now = Futex::nowNanos();
+        if (now >= deadline)
+            return false;
+        if (now < spinUntil)
+        {
+            Futex::spinOnce(spins);
+            continue;
+        }
+        header.clientSleeping.store(1, std::memory_order_seq_cst);
+        const auto seen = header.replySequence.load(std::memory_order_seq_cst);
+        if (seen != sequence && ! isLost())
+            Futex::wait(header.replySequence, seen, deadline - now);
+        header.clientSleeping.store(0, std::memory_order_relaxed);
+    }
+}
+
+bool RenderClient::finish(float* const* outputs, int outputChannels, int numFrames) noexcept
+{
+    const bool wasStarted = std::exchange(started, false);
+    if (! wasStarted || numFrames <= 0 || numFrames > static_cast<int>(RenderBlock::maxFrames))
+    {
+        silence(outputs, outputChannels, numFrames);
+        return false;
+    }
+    if (! waitForReply(startedAt + timing.replyNanos))
+    {
+        countMiss(Futex::nowNanos());
+        silence(outputs, outputChannels, numFrames);
+        return false;
+    }
+
+    outstanding = false;
+    unansweredBlocks = 0;
+    // Only the channels and frames this side asked for: never more than the block holds.
+    const auto copied = std::min(outputChannels, static_cast<int>(RenderBlock::maxChannels));
+    const auto frames = static_cast<std::size_t>(std::min(numFrames, startedFrames));
+    const auto rest = static_cast<std::size_t>(numFrames) - frames;
+    for (int c = 0; c < outputChannels; ++c)
+    {
+        if (c < copied)
+            std::memcpy(outputs[c], block.channel(static_cast<std::uint32_t>(c)), sizeof(float) * frames);
+        std::memset(outputs[c] + (c < copied ? frames : 0), 0, sizeof(float) * (c < copied ? rest : static_cast<std::size_t>(numFrames)));
+    }
+    rendered.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void RenderClient::countMiss(std::int64_t now) noexcept
+{
+    missed.fetch_add(1, std::memory_order_relaxed);
+    if (unansweredBlocks++ == 0)
+        firstUnansweredAt = now;
+    if (unansweredBlocks >= timing.hangBlocks && now - firstUnansweredAt >= timing.hangNanos)
+        hang.store(true, std::memory_order_release);
+}
+
+void RenderClient::markLost() noexcept
+{
+    lost.store(true, std::memory_order_release);
+    Futex::wake(block.header().replySequence); // a rendering thread waiting for this host stops waiting
+}
+
+void RenderClient::silence(float* const* outputs, int outputChannels, int numFrames) noexcept
+{
+    if (numFrames <= 0)
+        return;
+    for (int c = 0; c < outputChannels; ++c)
+        std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(numFrames));
+}
+
+} // namespace tavo

@@ -1,0 +1,413 @@
+// Plug-ins in tavo-plugin-host processes, through the engine: real mda instruments and the tests' own
+// instruments that crash or hang on a note.
+
+#include "engine/PluginHostingTestSupport.h"
+
+#include "engine/hosting/PluginEditorWindows.h"
+#include "engine/hosting/PluginState.h"
+#include "engine/outofprocess/PluginHostLauncher.h"
+#include "engine/outofprocess/RemotePluginInstance.h"
+
+#include <array>
+#include <csignal>
+#include <thread>
+
+namespace tavo {
+namespace {
+
+using testing::HostingFixture;
+
+constexpr int crashNote = 13;
+constexpr int hangNote = 14;
+
+class OutOfProcessPlugins : public HostingFixture
+{
+protected:
+    OutOfProcessOptions outOfProcessOptions() const override { return pluginHosts(); }
+
+    void SetUp() override
+    {
+        HostingFixture::SetUp();
+        setMasterUnity();
+        engine->pluginComponentResolver = [](const std::string& p) { return resolvePluginComponent(p, instruments); };
+    }
+
+    std::shared_ptr<AudioChannel> strip(const std::string& name, const std::string& plugin,
+                                        std::optional<std::string> state = std::nullopt)
+    {
+        auto channel = unityChannel(name);
+        EXPECT_TRUE(loadAndWait(channel, instrument(plugin), std::move(state)));
+        return channel;
+    }
+
+    static RemotePluginInstance* remote(const AudioChannel& channel)
+    {
+        auto* hosted = AudioEngine::hostedPlugin(channel.instrumentNode.get().get());
+        return hosted != nullptr ? hosted->remotePlugin() : nullptr;
+    }
+
+    static juce::AudioProcessorParameter& parameterNamed(const AudioChannel& channel, const juce::String& name)
+    {
+        for (auto* parameter : hosted(channel).plugin().getParameters())
+            if (parameter->getName(64) == name)
+                return *parameter;
+        ADD_FAILURE() << "no parameter " << name;
+        return *hosted(channel).plugin().getParameters()[0];
+    }
+
+    // Peaks of each rendered block.
+    std::vector<float> blockPeaks(int blocks)
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        std::vector<float> peaks;
+        for (int i = 0; i < blocks; ++i)
+        {
+            engine->engine().renderOffline(buffer);
+            peaks.push_back(buffer.getMagnitude(0, blockSize));
+        }
+        return peaks;
+    }
+
+    void waitForStatus(const AudioChannel& channel, const std::string& status, int rounds = 5000)
+    {
+        pump([&] { return channel.status.get() == status; }, rounds);
+        ASSERT_EQ(channel.status.get(), status);
+    }
+};
+
+// The same plug-in, state and notes in process and out of process give the same samples.
+TEST_F(OutOfProcessPlugins, MdaInstrumentsSoundExactlyAsTheyDoInProcess)
+{
+    auto reference = AudioEngine::create(scheduler, testing::offlineOptions(blockSize));
+    scheduler.runDue();
+    reference->useInstalledPlugins(*scanner, OutOfProcessOptions::inProcessOnly());
+    reference->masterChannel()->volume = 0.75f;
+
+    for (const std::string name : { "MDA Piano", "MDA ePiano", "MDA JX10", "MDA DX10" })
+    {
+        // A state of its own: the plug-in's first parameter moved, captured from an in-process instance.
+        auto local = reference->addChannel(name);
+        local->volume = 0.75f;
+        std::optional<bool> loaded;
+        reference->loadInstrument(local, instrument(name), std::nullopt, [&](bool ok) { loaded = ok; });
+        pump([&] { return loaded.has_value(); });
+        ASSERT_EQ(loaded, std::optional<bool>(true)) << name;
+        auto& localPlugin = AudioEngine::hostedPlugin(local->instrumentNode.get().get())->plugin();
+        localPlugin.getParameters()[0]->setValueNotifyingHost(0.3f);
+        juce::AudioBuffer<float> scratch(2, blockSize);
+        reference->engine().renderOffline(scratch);
+        const auto state = PluginState::captureInstrumentState(localPlugin, name);
+        ASSERT_TRUE(state.has_value());
+        reference->unloadInstrument(*local);
+        reference->removeChannel(local->id);
+
+        // Both sides start afresh from that state and hear the same notes at the same blocks.
+        auto renderWith = [&](AudioEngine& target) {
+            auto channel = target.addChannel(name);
+            channel->volume = 0.75f;
+            std::optional<bool> done;
+            target.loadInstrument(channel, instrument(name), state, [&](bool ok) { done = ok; });
+            pump([&] { return done.has_value(); });
+            EXPECT_EQ(done, std::optional<bool>(true)) << name;
+            auto* node = AudioEngine::hostedPlugin(channel->instrumentNode.get().get());
+            std::vector<float> samples;
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            for (int block = 0; block < 120; ++block)
+            {
+                if (block == 2)
+                    for (const int note : { 48, 60, 67 })
+                        node->sendMidiEvent(0x90, static_cast<std::uint8_t>(note), 100);
+                if (block == 70)
+                    node->sendMidiEvent(0x80, 60, 0);
+                target.engine().renderOffline(buffer);
+                for (int c = 0; c < 2; ++c)
+                    samples.insert(samples.end(), buffer.getReadPointer(c), buffer.getReadPointer(c) + blockSize);
+            }
+            const bool remoteNode = node->remotePlugin() != nullptr;
+            target.unloadInstrument(*channel);
+            target.removeChannel(channel->id);
+            return std::make_pair(remoteNode, samples);
+        };
+        const auto [localIsRemote, inProcessSamples] = renderWith(*reference);
+        const auto [isRemote, outOfProcessSamples] = renderWith(*engine);
+        EXPECT_FALSE(localIsRemote);
+        EXPECT_TRUE(isRemote) << name << " runs in a plug-in host";
+        float peak = 0.0f;
+        for (const float sample : outOfProcessSamples)
+            peak = std::max(peak, std::abs(sample));
+        EXPECT_GT(peak, 0.01f) << name;
+        EXPECT_TRUE(inProcessSamples == outOfProcessSamples) << name << ": the samples differ";
+    }
+    reference->pluginPoolQueue().drain();
+    reference.reset();
+}
+
+TEST_F(OutOfProcessPlugins, StateTextsAreTheSameAsInProcessAndRoundTripThroughTheHost)
+{
+    auto channel = strip("Piano", "MDA Piano");
+    ASSERT_NE(remote(*channel), nullptr);
+    const auto initial = engine->captureInstrumentState(*channel);
+    auto& muffle = *hosted(*channel).plugin().getParameters()[4];
+    muffle.setValueNotifyingHost(0.9f);
+    // The host applies the value on its own thread, and the plug-in's state follows it after a block.
+    std::optional<std::string> captured;
+    pump([&] {
+        renderPeak(1);
+        captured = engine->captureInstrumentState(*channel);
+        return captured != initial;
+    }, 500);
+    ASSERT_TRUE(captured.has_value());
+    ASSERT_NE(captured, initial);
+
+    // The same setting in process gives the same text: a setlist does not care where a plug-in ran.
+    std::unique_ptr<juce::AudioPluginInstance> local;
+    scanner->createInstance(instrument("MDA Piano"), 48000.0, blockSize,
+                            [&](std::unique_ptr<juce::AudioPluginInstance> made, const juce::String&) {
+                                local = std::move(made);
+                            });
+    pump([&] { return local != nullptr; });
+    ASSERT_NE(local, nullptr);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer none;
+    local->prepareToPlay(48000.0, blockSize);
+    local->getParameters()[4]->setValueNotifyingHost(0.9f);
+    local->processBlock(buffer, none);
+    EXPECT_EQ(PluginState::captureInstrumentState(*local, "Piano"), captured);
+
+    // Into a fresh host: the host reports the restored value back.
+    auto second = strip("Piano 2", "MDA Piano", captured);
+    auto& restored = *hosted(*second).plugin().getParameters()[4];
+    pump([&] { return std::abs(restored.getValue() - 0.9f) < 0.01f; });
+    EXPECT_NEAR(restored.getValue(), 0.9f, 0.01f);
+    EXPECT_EQ(engine->captureInstrumentState(*second), captured);
+}
+
+TEST_F(OutOfProcessPlugins, PoolPrewarmsInstancesInHostsAndALoadTakesAPrestartedHost)
+{
+    const auto piano = instrument("MDA Piano");
+    const auto path = componentIdentifier(piano);
+    pump([&] { return engine->pluginHosts()->idleCount() == 1; });
+    EXPECT_EQ(engine->pluginHosts()->idleCount(), 1u) << "a host waits, started";
+
+    engine->prewarmPlugin(path, piano);
+    pump([&] { return ! engine->isPrewarming(path) && engine->pooledNodeCount(path) == 1; });
+    ASSERT_EQ(engine->pooledNodeCount(path), 1u);
+    const auto pooled = engine->takePooledNode(path);
+    auto* pooledPlugin = AudioEngine::hostedPlugin(pooled.get());
+    ASSERT_NE(pooledPlugin->remotePlugin(), nullptr) << "pre-warmed out of process";
+    const auto hostPid = pooledPlugin->remotePlugin()->hostProcess().processId();
+    EXPECT_NE(hostPid, getpid());
+    engine->recyclePluginNode(pooled, path);
+
+    auto channel = unityChannel();
+    ASSERT_TRUE(loadAndWait(channel, piano));
+    ASSERT_NE(remote(*channel), nullptr);
+    EXPECT_EQ(remote(*channel)->hostProcess().processId(), hostPid) << "the load took the pooled instance";
+    hosted(*channel).sendMidiEvent(0x90, 60, 100);
+    EXPECT_GT(renderPeak(20), 0.01f);
+
+    // A pre-warmed instance whose host dies leaves the pool.
+    pump([&] { return engine->pooledNodeCount(path) == 1 && ! engine->isPrewarming(path); });
+    ASSERT_EQ(engine->pooledNodeCount(path), 1u) << "refilled after the load";
+    const auto refill = engine->takePooledNode(path);
+    const auto refillPid = AudioEngine::hostedPlugin(refill.get())->remotePlugin()->hostProcess().processId();
+    engine->recyclePluginNode(refill, path);
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(::kill(refillPid, SIGKILL), 0);
+    pump([&] { return engine->pooledNodeCount(path) == 0; });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(engine->pooledNodeCount(path), 0u);
+}
+
+TEST_F(OutOfProcessPlugins, AnEffectThatFailsInProcessRunsInAHostOnTheRetry)
+{
+    auto channel = strip("Piano", "MDA Piano");
+    auto real = engine->pluginInstantiator;
+    engine->pluginInstantiator = [&](const PluginComponent& c, AudioEngine::InstantiateOptions options, double rate,
+                                     int block, juce::AudioPluginFormat::PluginCreationCallback callback) {
+        if (options == AudioEngine::InstantiateOptions::inProcess)
+            juce::MessageManager::callAsync([callback] { callback(nullptr, "refused"); });
+        else
+            real(c, options, rate, block, std::move(callback));
+    };
+    const Uuid slot;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadEffectAndWait(channel, slot, effect("MDA Delay")));
+    ::testing::internal::GetCapturedStdout();
+    auto* delay = AudioEngine::hostedPlugin(channel->effectNodes.get().at(slot).get());
+    ASSERT_NE(delay->remotePlugin(), nullptr);
+    EXPECT_EQ(delay->remotePlugin()->getTotalNumInputChannels(), 2) << "an effect's input crosses too";
+    hosted(*channel).sendMidiEvent(0x90, 60, 100);
+    EXPECT_GT(renderPeak(30), 0.01f) << "heard through the effect in its host";
+
+    // Its host dies: the slot stays with the state the effect had, and the strip plays on without it.
+    delay->plugin().getParameters()[0]->setValueNotifyingHost(0.8f);
+    pump([&] { return std::abs(delay->plugin().getParameters()[0]->getValue() - 0.8f) < 0.01f; }, 100);
+    renderPeak(2);
+    const auto state = PluginState::captureAudioUnitState(delay->plugin());
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(::kill(delay->remotePlugin()->hostProcess().processId(), SIGKILL), 0);
+    pump([&] { return channel->effectNodes.get().empty(); });
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Plug-in host stopped (MDA Delay)"), std::string::npos);
+    ASSERT_EQ(channel->effectSlots.get().size(), 1u);
+    EXPECT_EQ(channel->effectSlots.get()[0].stateBase64, state) << "kept for the next save or reload";
+    EXPECT_EQ(channel->status.get(), "RUNNING");
+    EXPECT_TRUE(engine->engine().isConnected(*channel->instrumentNode.get(), *channel->reverbNode.get()));
+    hosted(*channel).sendMidiEvent(0x90, 64, 100);
+    EXPECT_GT(renderPeak(30), 0.01f) << "the instrument is heard without the effect";
+}
+
+TEST_F(OutOfProcessPlugins, ACrashOnANoteLeavesTheOtherStripsSoundingAndReviveBringsBackItsState)
+{
+    auto piano = strip("Piano", "MDA Piano");
+    auto crasher = strip("Crasher", "Tavo Test Crasher");
+    ASSERT_NE(remote(*crasher), nullptr);
+    auto& level = parameterNamed(*crasher, "Level");
+    level.setValueNotifyingHost(0.25f);
+    renderPeak(2);
+    const auto state = engine->captureInstrumentState(*crasher); // what a save would keep
+    ASSERT_TRUE(state.has_value());
+
+    hosted(*piano).sendMidiEvent(0x90, 60, 100);
+    const auto before = blockPeaks(10);
+    ::testing::internal::CaptureStdout();
+    hosted(*crasher).sendMidiEvent(0x90, crashNote, 100);
+    const auto across = blockPeaks(40);
+    waitForStatus(*crasher, "CRASHED");
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Plug-in host stopped (Tavo Test Crasher): killed by signal 11"), std::string::npos)
+        << printed;
+    for (const float peak : before)
+        EXPECT_GT(peak, 0.01f);
+    for (const float peak : across)
+        EXPECT_GT(peak, 0.01f) << "the piano sounds through the crash, block after block";
+    EXPECT_EQ(crasher->instrumentNode.get(), nullptr);
+    EXPECT_EQ(crasher->meterNode.get(), nullptr);
+    EXPECT_EQ(piano->status.get(), "RUNNING");
+    EXPECT_EQ(engine->captureInstrumentState(*crasher), state) << "a save after the crash keeps its settings";
+
+    // Revive: a new host, the state it had.
+    std::optional<bool> revived;
+    engine->reviveChannel(crasher, [&](bool ok) { revived = ok; });
+    pump([&] { return revived.has_value(); });
+    ASSERT_EQ(revived, std::optional<bool>(true));
+    EXPECT_EQ(crasher->status.get(), "RUNNING");
+    ASSERT_NE(remote(*crasher), nullptr);
+    EXPECT_FALSE(remote(*crasher)->isHostLost());
+    piano->mute = true;
+    hosted(*crasher).sendMidiEvent(0x90, 69, 100);
+    EXPECT_NEAR(renderPeak(20), 0.25f, 0.01f) << "the level it had before the crash";
+}
+
+TEST_F(OutOfProcessPlugins, AHangCostsSilenceForItsStripOnlyAndEndsAsACrash)
+{
+    auto piano = strip("Piano", "MDA Piano");
+    auto hanger = strip("Hanger", "Tavo Test Hanger");
+    hosted(*piano).sendMidiEvent(0x90, 60, 100);
+    renderPeak(4);
+
+    ::testing::internal::CaptureStdout();
+    hosted(*hanger).sendMidiEvent(0x90, hangNote, 100);
+    const auto during = blockPeaks(12); // the first waits out the deadline, the rest are silent at once
+    waitForStatus(*hanger, "CRASHED");
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Plug-in host stopped (Tavo Test Hanger): stopped answering"), std::string::npos)
+        << printed;
+    for (const float peak : during)
+        EXPECT_GT(peak, 0.01f) << "the piano is not held up by the hung strip";
+    for (const float peak : blockPeaks(10))
+        EXPECT_GT(peak, 0.01f);
+}
+
+TEST_F(OutOfProcessPlugins, KillingAHostMidRenderIsACrashOfItsStripAlone)
+{
+    auto organ = strip("Sine", "Tavo Test Hanger"); // a held note that never decays (and no note that hangs it)
+    auto piano = strip("Piano", "MDA Piano");
+    hosted(*organ).sendMidiEvent(0x90, 69, 100);
+    const auto pid = remote(*piano)->hostProcess().processId();
+
+    // The graph renders on a thread of its own, as on a device, while the host is killed. Only blocks the graph
+    // really rendered count (a graph change pauses rendering, as every change does): first those while the
+    // piano's host is dead but its strip is still in place (the main thread does not run meanwhile), then
+    // those after the main thread has taken the strip out.
+    enum Phase { beforeKill, hostDead, stripCrashed };
+    std::atomic<int> phase { beforeKill };
+    std::atomic<bool> stop { false };
+    std::array<std::atomic<int>, 3> blocks {}, loud {};
+    auto& graph = engine->engine();
+    std::thread renderer([&] {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        while (! stop)
+        {
+            const int now = phase.load();
+            const auto rendered = graph.renderedBlocks();
+            graph.renderOffline(buffer);
+            if (now != phase.load() || graph.renderedBlocks() == rendered)
+                continue; // straddles a phase change, or a pause: counts for neither
+            ++blocks[static_cast<std::size_t>(now)];
+            if (buffer.getMagnitude(0, blockSize) > 0.01f)
+                ++loud[static_cast<std::size_t>(now)];
+        }
+    });
+    pump([&] { return blocks[beforeKill].load() > 100; });
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    phase = hostDead;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitForStatus(*piano, "CRASHED");
+    phase = stripCrashed;
+    pump([&] { return blocks[stripCrashed].load() > 200; });
+    stop = true;
+    renderer.join();
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Plug-in host stopped (MDA Piano): killed by signal 9"), std::string::npos) << printed;
+    EXPECT_EQ(organ->status.get(), "RUNNING");
+    EXPECT_GT(blocks[hostDead].load(), 50) << "the dead host holds nothing up";
+    EXPECT_EQ(loud[hostDead].load(), blocks[hostDead].load()) << "the other strip sounds while the piano's host is dead";
+    EXPECT_GT(blocks[stripCrashed].load(), 200);
+    EXPECT_EQ(loud[stripCrashed].load(), blocks[stripCrashed].load()) << "and on, once the strip has crashed";
+}
+
+// Under a display (Xvfb in the test command): the editor is a window of the host program.
+TEST_F(OutOfProcessPlugins, TheEditorIsAHostWindowThatOpensAndClosesWithTheStrip)
+{
+    if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == 0)
+        GTEST_SKIP() << "no display";
+    // A name of its own: tests running side by side share the display, and windows are found by title.
+    const auto name = "Keys " + std::to_string(getpid());
+    auto channel = strip(name, "MDA Piano");
+    const auto key = AudioEngine::instrumentEditorKey(*channel);
+    const auto windowExists = [](const std::string& pattern) { // xdotool matches titles by regular expression
+        juce::ChildProcess search;
+        if (! search.start(juce::StringArray { "xdotool", "search", "--onlyvisible", "--name", pattern }))
+            return false;
+        return search.readAllProcessOutput().trim().isNotEmpty();
+    };
+
+    engine->openInstrumentEditor(channel);
+    scheduler.runDue();
+    auto* plugin = remote(*channel);
+    pump([&] { return plugin->editorAnswered(); });
+    ASSERT_TRUE(engine->editorWindows().isVisible(key));
+    EXPECT_TRUE(plugin->isEditorGeneric()) << "mda plug-ins have no editor of their own";
+    EXPECT_EQ(engine->editorWindows().windowFor(key), nullptr) << "no window in Tavo's own process";
+    const std::string title = "^" + name + " - MDA Piano Editor \\(Generic\\)$";
+    pump([&] { return windowExists(title); }, 200);
+    EXPECT_TRUE(windowExists(title));
+
+    engine->openInstrumentEditor(channel); // the second click closes it
+    EXPECT_FALSE(engine->editorWindows().isVisible(key));
+    pump([&] { return ! windowExists(title); }, 200);
+    EXPECT_FALSE(windowExists(title));
+
+    engine->openInstrumentEditor(channel);
+    scheduler.runDue();
+    pump([&] { return windowExists(title); }, 200);
+    engine->removeChannel(channel->id); // the strip goes, and its editor with it
+    EXPECT_EQ(engine->editorWindows().windowCount(), 0u);
+    pump([&] { return ! windowExists(title); }, 200);
+    EXPECT_FALSE(windowExists(title));
+}
+
+} // namespace
+} // namespace tavo

@@ -1,0 +1,193 @@
+// The process side of out-of-process plug-ins: control frames, and host programs that misbehave (stand-in
+// scripts started exactly as tavo-plugin-host is) being seen, killed and reaped.
+
+#include "engine/outofprocess/ControlMessage.h"
+#include "engine/outofprocess/PluginHostProcess.h"
+#include "support/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <csignal>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace tavo {
+namespace {
+
+TEST(ControlMessages, FramesSurviveAnySplitAndAMalformedSizeBreaksTheStream)
+{
+    ControlMessage message;
+    message.type = ControlMessage::Type::setState;
+    message.requestId = 7;
+    message.payload = MessageWriter().u32(3).text("état").f64(0.5).bytes("\0\1\2", 3).take();
+    auto frame = message.encode();
+    const auto second = frame;
+    frame.insert(frame.end(), second.begin(), second.end());
+
+    for (std::size_t split : { std::size_t { 1 }, std::size_t { 5 }, std::size_t { 13 }, frame.size() })
+    {
+        ControlMessage::Assembler assembler;
+        std::vector<ControlMessage> got;
+        for (std::size_t at = 0; at < frame.size(); at += split)
+        {
+            assembler.append(frame.data() + at, std::min(split, frame.size() - at));
+            while (auto next = assembler.next())
+                got.push_back(*next);
+        }
+        ASSERT_EQ(got.size(), 2u) << "split " << split;
+        MessageReader in(got[1].payload);
+        EXPECT_EQ(in.u32(), 3u);
+        EXPECT_EQ(in.text(), "état");
+        EXPECT_EQ(in.f64(), 0.5);
+        EXPECT_EQ(in.bytes().size(), 3u);
+        EXPECT_TRUE(in.ok() && in.atEnd());
+    }
+
+    for (const std::uint32_t size : { 0u, 7u, ControlMessage::maxFrameBytes + 1 })
+    {
+        ControlMessage::Assembler assembler;
+        assembler.append(reinterpret_cast<const std::uint8_t*>(&size), 4);
+        EXPECT_FALSE(assembler.next());
+        EXPECT_TRUE(assembler.failed()) << size;
+    }
+
+    // A length inside the payload that runs past its end, or past its limit, reads as nothing.
+    const auto lying = MessageWriter().u32(1000).take();
+    MessageReader in(lying);
+    EXPECT_TRUE(in.text().empty());
+    EXPECT_FALSE(in.ok());
+    const auto longText = MessageWriter().text(std::string(5000, 'x')).take();
+    MessageReader limited(longText);
+    EXPECT_TRUE(limited.text(4096).empty());
+    EXPECT_FALSE(limited.ok());
+}
+
+class MisbehavingHosts : public ::testing::Test
+{
+protected:
+    void SetUp() override { folder = testing::makeUniqueTempFolder("tavo-host-process-test"); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    // A stand-in host program: a shell script given the same descriptors and arguments as the real one.
+    PluginHostProcess::Options script(const std::string& body)
+    {
+        const auto file = folder.getNonexistentChildFile("host", ".sh");
+        file.replaceWithText("#!/bin/sh\n" + body + "\n", false, false, "\n");
+        file.setExecutePermission(true);
+        PluginHostProcess::Options options;
+        options.executable = file.getFullPathName().toStdString();
+        options.requestTimeoutMs = 500;
+        return options;
+    }
+
+    struct Loss
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        int count = 0;
+        std::string reason;
+
+        std::string wait()
+        {
+            std::unique_lock guard(lock);
+            done.wait_for(guard, std::chrono::seconds(20), [&] { return count > 0; });
+            return reason;
+        }
+    };
+
+    std::shared_ptr<Loss> watch(PluginHostProcess& host)
+    {
+        auto loss = std::make_shared<Loss>();
+        host.setCallbacks({}, [loss](const std::string& why) {
+            const std::scoped_lock guard(loss->lock);
+            ++loss->count;
+            loss->reason = why;
+            loss->done.notify_all();
+        });
+        return loss;
+    }
+
+    juce::File folder;
+};
+
+TEST_F(MisbehavingHosts, DeathsAreSeenAtOnceAndNamedByWhatEndedThem)
+{
+    struct Case
+    {
+        const char* body;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "ulimit -c 0; kill -SEGV $$", "killed by signal 11" },
+        { "exit 3", "exited with status 3" },
+        { "kill -KILL $$", "killed by signal 9" },
+    };
+    for (const auto& c : cases)
+    {
+        auto host = PluginHostProcess::start(script(c.body));
+        ASSERT_TRUE(host) << host.error();
+        const auto loss = watch(*host.value());
+        EXPECT_NE(loss->wait().find(c.reason), std::string::npos) << c.body << ": " << loss->reason;
+        EXPECT_EQ(loss->count, 1);
+        EXPECT_TRUE(host.value()->isLost());
+        EXPECT_FALSE(host.value()->request(ControlMessage::Type::getState, {}, 100, [](auto) {}))
+            << "nothing more is sent to a lost host";
+    }
+}
+
+TEST_F(MisbehavingHosts, MalformedMessagesAndSilenceGetTheHostKilledAndItsRequestsFailed)
+{
+    // A frame claiming 4 GB.
+    auto hostile = PluginHostProcess::start(script("printf '\\377\\377\\377\\377' >&3; exec sleep 30"));
+    ASSERT_TRUE(hostile);
+    const auto hostileLoss = watch(*hostile.value());
+    EXPECT_EQ(hostileLoss->wait(), "sent a malformed message");
+
+    // Reads nothing, answers nothing: the request's deadline makes it a hang.
+    auto silent = PluginHostProcess::start(script("exec sleep 30"));
+    ASSERT_TRUE(silent);
+    const auto silentLoss = watch(*silent.value());
+    const auto started = std::chrono::steady_clock::now();
+    const auto reply = silent.value()->requestAndWait(ControlMessage::Type::getState, {}, 300);
+    EXPECT_FALSE(reply.has_value());
+    EXPECT_EQ(silentLoss->wait(), "did not answer in time");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+
+    // Reported hung by the rendering side.
+    auto hung = PluginHostProcess::start(script("exec sleep 30"));
+    ASSERT_TRUE(hung);
+    const auto hungLoss = watch(*hung.value());
+    hung.value()->reportHang();
+    EXPECT_EQ(hungLoss->wait(), "stopped answering");
+}
+
+TEST_F(MisbehavingHosts, AHostLetGoOfExitsOrIsKilledAndNeverLingers)
+{
+    {
+        auto options = script("exec sleep 30"); // never reads its socket, so never sees it close
+        options.exitGraceMs = 200;
+        auto host = PluginHostProcess::start(options);
+        ASSERT_TRUE(host);
+        const auto loss = watch(*host.value());
+        const auto pid = host.value()->processId();
+        host.value()->terminate();
+        host.value().reset();
+        // A zombie still answers kill(pid, 0): only a reaped process does not.
+        for (int i = 0; i < 1000 && ::kill(pid, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_NE(::kill(pid, 0), 0) << "killed after its grace and reaped";
+        EXPECT_EQ(loss->count, 0) << "a host let go of is not reported as lost";
+    }
+
+    PluginHostProcess::Options missing;
+    missing.executable = folder.getChildFile("no-such-host").getFullPathName().toStdString();
+    const auto failed = PluginHostProcess::start(missing);
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().find("missing"), std::string::npos);
+}
+
+} // namespace
+} // namespace tavo
