@@ -278,7 +278,6 @@ void BM_OnePianoBlock(benchmark::State& state)
         PluginHostProcess::Options options;
         options.executable = hostExecutable;
         options.lv2Folders = scanner->searchPaths().lv2();
-        options.realtimePriority = OutOfProcessOptions {}.realtimePriority;
         host = PluginHostProcess::start(options).value();
         RemotePluginInstance::instantiate(host, *scanner->descriptionFor(named("MDA Piano")), sampleRate, blockSize,
                                           [&](auto made, const juce::String&) { instance = std::move(made); });
@@ -399,8 +398,8 @@ int main(int argc, char** argv)
             parameters.sched_priority = 10;
             realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0;
         }
-        std::printf("Rendering thread: %s; hosts' rendering threads: SCHED_FIFO %d where allowed\n",
-                    realtime ? "SCHED_FIFO 10" : "ordinary scheduling", OutOfProcessOptions {}.realtimePriority);
+        std::printf("Rendering thread (followed by the hosts' rendering threads): %s\n",
+                    realtime ? "SCHED_FIFO 10" : "ordinary scheduling");
 
         benchmark::Initialize(&argc, argv);
         inProcess = std::make_unique<Rig>(false);

@@ -41,9 +41,6 @@ struct OutOfProcessOptions
     bool enabled = true;        // false: every instance is made in process
     std::string hostExecutable; // empty: tavo-plugin-host beside the running program
     int idleHosts = 1;          // hosts kept started ahead of need
-    // SCHED_FIFO priority of each host's rendering thread (where the system allows it; else ordinary): low, so
-    // it stays below the audio server's and Tavo's own audio threads yet above everything else. 0: ordinary.
-    int realtimePriority = 5;
 
     // Every plug-in in process (what some tests and benchmarks measure).
     static OutOfProcessOptions inProcessOnly()

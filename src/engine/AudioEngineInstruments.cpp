@@ -59,7 +59,6 @@ void AudioEngine::useInstalledPlugins(InstalledPluginScanner& scanner, OutOfProc
                                                                       : outOfProcess.hostExecutable;
         options.host.lv2Folders = scanner.searchPaths().lv2();
         options.idleHosts = outOfProcess.idleHosts;
-        options.host.realtimePriority = outOfProcess.realtimePriority;
         hostLauncher = std::make_unique<PluginHostLauncher>(options);
         hostLauncher->prestart();
     }

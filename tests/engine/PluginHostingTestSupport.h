@@ -60,7 +60,6 @@ protected:
     {
         OutOfProcessOptions options;
         options.hostExecutable = TAVO_PLUGIN_HOST_EXECUTABLE;
-        options.realtimePriority = 0; // tests run side by side on a shared machine, and a fixture hangs on purpose
         return options;
     }
 

@@ -150,6 +150,7 @@ void PluginHostMonitor::service(std::int64_t now)
         if (host.hangReported.load(std::memory_order_acquire) && ! host.isLost())
             host.kill("stopped answering");
         host.expireRequests(now);
+        host.checkClosedSocket(now);
         if (const auto killAt = host.killAtMs.load(); killAt != 0 && now >= killAt && ! host.reaped)
             host.signal(SIGKILL);
         if (host.reap())

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -87,8 +86,7 @@ Result<std::shared_ptr<PluginHostProcess>> PluginHostProcess::start(const Option
     for (const auto& folder : options.lv2Folders)
         folders += (folders.empty() ? "" : ":") + folder;
     std::vector<std::string> arguments { options.executable, "--socket-fd=" + std::to_string(childSocketFd),
-                                         "--lv2-path=" + folders,
-                                         "--realtime-priority=" + std::to_string(options.realtimePriority) };
+                                         "--lv2-path=" + folders };
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
@@ -290,24 +288,29 @@ bool PluginHostProcess::readMessages()
     }
     if (status == ControlSocket::Status::open)
         return true;
+    if (terminating.load())
+        return false; // the end we asked for
     if (status == ControlSocket::Status::closed)
     {
-        // A dying process closes its socket a moment before it can be reaped: wait that moment, so the reason
-        // names what ended it (a signal, an exit status).
-        pollfd exited { pidfd, POLLIN, 0 };
-        poll(&exited, 1, 100);
-        if (reap())
-            return false;
+        // A dying process closes its socket a moment before it can be reaped: the reaping names what ended it
+        // (a signal, an exit status). A process still running a moment later is lost for closing it.
+        closedAtMs = nowMs();
+        return false;
     }
-    if (! terminating.load())
-        markLost(status == ControlSocket::Status::closed ? "closed its connection" : "sent a malformed message");
+    markLost("sent a malformed message");
     return false;
+}
+
+void PluginHostProcess::checkClosedSocket(std::int64_t now)
+{
+    if (closedAtMs != 0 && ! isLost() && now - closedAtMs >= closedGraceMs)
+        markLost("closed its connection");
 }
 
 std::int64_t PluginHostProcess::nextDeadlineMs()
 {
     const std::scoped_lock lock(pendingLock);
-    std::int64_t next = INT64_MAX;
+    std::int64_t next = closedAtMs != 0 && ! isLost() ? closedAtMs + closedGraceMs : INT64_MAX;
     for (const auto& [id, request] : pending)
         next = std::min(next, request.deadlineMs);
     return next;

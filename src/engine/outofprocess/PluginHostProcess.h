@@ -39,7 +39,6 @@ public:
         std::vector<std::string> lv2Folders; // LV2 bundles to load beside the standard ones
         int requestTimeoutMs = 10000;        // default deadline of a control request
         int exitGraceMs = 2000;              // after terminate(), how long the host may take to exit
-        int realtimePriority = 0;            // SCHED_FIFO priority of the host's rendering thread; 0: none
     };
 
     // Starts the program and sends it its render block; returns without waiting for it to be ready.
@@ -94,6 +93,7 @@ private:
     bool readMessages();
     void signal(int number) noexcept;
     void expireRequests(std::int64_t nowMs);
+    void checkClosedSocket(std::int64_t nowMs);
     std::int64_t nextDeadlineMs();
     void markLost(const std::string& reason);
     bool reap(); // true once the process has been reaped
@@ -123,6 +123,8 @@ private:
     std::atomic<std::int64_t> killAtMs { 0 }; // 0: no kill scheduled
     std::string reason;                       // written once before `lost` is set
     bool reaped = false;                      // monitor thread
+    std::int64_t closedAtMs = 0;              // monitor thread: when the host closed its socket unasked
+    static constexpr std::int64_t closedGraceMs = 100;
 };
 
 } // namespace tavo

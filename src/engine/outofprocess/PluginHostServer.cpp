@@ -66,15 +66,13 @@ int PluginHostServer::run(const juce::StringArray& arguments, MainScheduler& sch
         return 2;
     }
     const auto folders = juce::StringArray::fromTokens(valueOf(arguments, "lv2-path"), ":", "");
-    const int priority = juce::jlimit(0, 99, valueOf(arguments, "realtime-priority").getIntValue());
-    PluginHostServer server(fd, folders, priority, scheduler);
+    PluginHostServer server(fd, folders, scheduler);
     juce::MessageManager::getInstance()->runDispatchLoop();
     return 0;
 }
 
-PluginHostServer::PluginHostServer(int socketFd, const juce::StringArray& lv2Folders, int priority,
-                                   MainScheduler& mainScheduler)
-    : socket(socketFd), scheduler(mainScheduler), realtimePriority(priority)
+PluginHostServer::PluginHostServer(int socketFd, const juce::StringArray& lv2Folders, MainScheduler& mainScheduler)
+    : socket(socketFd), scheduler(mainScheduler)
 {
     formats.addFormat(new juce::LV2PluginFormat());
     formats.addFormat(new juce::VST3PluginFormat());
@@ -365,6 +363,20 @@ void PluginHostServer::closeEditor()
         editors->close(editorKey);
 }
 
+void PluginHostServer::followScheduling(const RenderServer::Request& request, std::pair<int, int>& current)
+{
+    // Run as Tavo's rendering thread runs (a real-time priority when it has one), so the machine's other work
+    // cannot hold up a block, and so this thread and Tavo's take turns fairly when they share a core. Without
+    // the right to it the thread renders as it is; either way it is tried once per change.
+    const std::pair<int, int> wanted { request.schedulingPolicy, request.schedulingPriority };
+    if (wanted == current)
+        return;
+    current = wanted;
+    sched_param parameters {};
+    parameters.sched_priority = wanted.second;
+    pthread_setschedparam(pthread_self(), wanted.first, &parameters);
+}
+
 bool PluginHostServer::pauseRendering()
 {
     pauseRequested.store(true, std::memory_order_seq_cst);
@@ -386,15 +398,8 @@ void PluginHostServer::resumeRendering()
 
 void PluginHostServer::renderLoop()
 {
-    if (realtimePriority > 0)
-    {
-        // As Tavo's own audio thread: ordinary work on the machine must not hold up a block. Without the
-        // right to it, the thread renders at ordinary priority.
-        sched_param parameters {};
-        parameters.sched_priority = realtimePriority;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
-    }
     RenderServer server(*block);
+    std::pair<int, int> scheduling { SCHED_OTHER, 0 };
     TransportPlayHead playHead;
     const int channels = std::max({ 1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels() });
     juce::AudioBuffer<float> work(channels, static_cast<int>(RenderBlock::maxFrames));
@@ -421,6 +426,7 @@ void PluginHostServer::renderLoop()
             server.reply(RenderBlock::ReplyStatus::paused, nullptr, request);
             continue;
         }
+        followScheduling(request, scheduling);
         juce::AudioBuffer<float> view(work.getArrayOfWritePointers(), channels, request.numFrames);
         instance->processBlock(view, midi);
         rendering.store(false, std::memory_order_seq_cst);

@@ -3,6 +3,7 @@
 #include "engine/hosting/PluginEditorWindows.h"
 #include "engine/outofprocess/ControlSocket.h"
 #include "engine/outofprocess/RenderBlock.h"
+#include "engine/outofprocess/RenderServer.h"
 #include "model/MainScheduler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,11 +25,10 @@ namespace tavo {
 class PluginHostServer : private juce::Timer
 {
 public:
-    // Arguments: --socket-fd=<n> --lv2-path=<folders joined by ":"> [--realtime-priority=<1..99>]. Runs the
-    // message loop; the exit status.
+    // Arguments: --socket-fd=<n> --lv2-path=<folders joined by ":">. Runs the message loop; the exit status.
     static int run(const juce::StringArray& arguments, MainScheduler& scheduler);
 
-    PluginHostServer(int socketFd, const juce::StringArray& lv2Folders, int realtimePriority, MainScheduler& scheduler);
+    PluginHostServer(int socketFd, const juce::StringArray& lv2Folders, MainScheduler& scheduler);
     ~PluginHostServer() override;
 
 private:
@@ -49,6 +49,7 @@ private:
     void quit();
 
     void renderLoop();
+    static void followScheduling(const RenderServer::Request& request, std::pair<int, int>& current);
     bool pauseRendering();
     void resumeRendering();
     void timerCallback() override; // parameter and latency changes go to Tavo
@@ -69,7 +70,6 @@ private:
     std::atomic<bool> rendering { false };
     std::atomic<int> renderFrames { 0 }; // the most frames a request may ask for
     std::atomic<bool> aheadOfRealTime { false };
-    const int realtimePriority;          // of the rendering thread; 0: ordinary scheduling
 };
 
 } // namespace tavo

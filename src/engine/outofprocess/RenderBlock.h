@@ -91,6 +91,8 @@ public:
         std::uint32_t numInputChannels;
         std::uint32_t numOutputChannels;
         std::uint32_t numMidiEvents;
+        std::int32_t schedulingPolicy;   // of Tavo's rendering thread, which the host's follows
+        std::int32_t schedulingPriority;
         Transport transport;
 
         // The reply, written by the host; replySequence changes last.

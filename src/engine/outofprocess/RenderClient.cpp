@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sched.h>
 #include <utility>
 
 namespace tavo {
@@ -75,6 +76,26 @@ void RenderClient::writeTransport(RenderBlock::Transport& transport, juce::Audio
     transport.flags = flags;
 }
 
+namespace {
+
+// The scheduling of the calling (rendering) thread, looked up now and then: a device's thread keeps its
+// priority, but a new device brings a new thread.
+std::pair<int, int> renderingThreadScheduling() noexcept
+{
+    thread_local std::uint32_t calls = 0;
+    thread_local std::pair<int, int> known { SCHED_OTHER, 0 };
+    if ((calls++ & 4095u) == 0)
+    {
+        sched_param parameters {};
+        const int policy = sched_getscheduler(0);
+        if (policy >= 0 && sched_getparam(0, &parameters) == 0)
+            known = { policy & ~SCHED_RESET_ON_FORK, parameters.sched_priority };
+    }
+    return known;
+}
+
+} // namespace
+
 bool RenderClient::replyArrived() const noexcept
 {
     return block.header().replySequence.load(std::memory_order_acquire) == sequence;
@@ -123,6 +144,9 @@ bool RenderClient::start(const float* const* inputs, int inputChannels, int numF
     header.numOutputChannels =
         static_cast<std::uint32_t>(std::clamp(outputChannels, 0, static_cast<int>(RenderBlock::maxChannels)));
     header.numMidiEvents = events;
+    const auto [policy, priority] = renderingThreadScheduling();
+    header.schedulingPolicy = policy;
+    header.schedulingPriority = priority;
     writeTransport(header.transport, playHead);
 
     // Publish, then wake the host only when it sleeps (a spinning host sees the word change by itself). Both
@@ -154,7 +178,7 @@ bool RenderClient::waitForReply(std::int64_t deadline) noexcept
             return false;
         if (now < spinUntil)
         {
-            Futex::spinOnce(spins);
+            Futex::spinOnce(spins, 8); // a host on this core at this priority gets it at once
             continue;
         }
         header.clientSleeping.store(1, std::memory_order_seq_cst);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sched.h>
 
 namespace tavo {
 
@@ -93,6 +94,8 @@ bool RenderServer::readRequest(Request& request, juce::MidiBuffer& midi, juce::A
     const auto inputs = header.numInputChannels;
     const auto outputs = header.numOutputChannels;
     const auto events = header.numMidiEvents;
+    const auto policy = header.schedulingPolicy;
+    const auto priority = header.schedulingPriority;
     RenderBlock::Transport transport;
     std::memcpy(&transport, &header.transport, sizeof transport);
 
@@ -107,6 +110,12 @@ bool RenderServer::readRequest(Request& request, juce::MidiBuffer& midi, juce::A
     request.numFrames = static_cast<int>(frames);
     request.numInputChannels = static_cast<int>(inputs);
     request.numOutputChannels = static_cast<int>(outputs);
+    const bool knownPolicy = policy == SCHED_OTHER || policy == SCHED_FIFO || policy == SCHED_RR;
+    if (knownPolicy && priority >= sched_get_priority_min(policy) && priority <= sched_get_priority_max(policy))
+    {
+        request.schedulingPolicy = policy;
+        request.schedulingPriority = priority;
+    }
 
     for (int c = 0; c < work.getNumChannels(); ++c)
     {

@@ -23,6 +23,8 @@ public:
         int numFrames = 0;
         int numInputChannels = 0;
         int numOutputChannels = 0;
+        int schedulingPolicy = 0; // SCHED_OTHER, SCHED_FIFO or SCHED_RR, with a priority valid for it
+        int schedulingPriority = 0;
     };
 
     explicit RenderServer(RenderBlock& block) noexcept : block(block) {}
