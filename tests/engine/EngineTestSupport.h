@@ -5,6 +5,7 @@
 #include "engine/graph/EngineGraph.h"
 #include "engine/graph/MixerNode.h"
 #include "engine/graph/ReverbNode.h"
+#include "engine/hosting/HostedPluginProcessor.h"
 #include "support/TestToneProcessor.h"
 #include "model/VirtualScheduler.h"
 
@@ -51,6 +52,32 @@ private:
     const float multiply;
     const float add;
     const bool poison;
+};
+
+// OffsetProcessor as a plug-in instance, hosted the way the engine hosts a loaded plug-in, for what the engine
+// does only where a plug-in hands its samples back.
+class OffsetPlugin final : public ProcessorWithoutExtras<juce::AudioPluginInstance>
+{
+public:
+    OffsetPlugin(float multiply, float add, bool poison)
+        : ProcessorWithoutExtras(BusesProperties()
+                                     .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                                     .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+          offset(multiply, add, poison)
+    {
+    }
+
+    static std::shared_ptr<EngineNode> hosted(float multiply, float add, bool poison = false)
+    {
+        return EngineNode::make<HostedPluginProcessor>(std::make_unique<OffsetPlugin>(multiply, add, poison));
+    }
+
+    void fillInPluginDescription(juce::PluginDescription& description) const override { description.name = "Offset"; }
+    const juce::String getName() const override { return "Offset"; }
+    void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override { offset.processBlock(audio, midi); }
+
+private:
+    OffsetProcessor offset;
 };
 
 inline EngineGraph::Options offlineOptions(int blockSize = 64)
@@ -109,9 +136,10 @@ protected:
         return channel;
     }
 
+    // An effect in a new slot; a poisoning one is a hosted plug-in, as only a plug-in can hand back such samples.
     std::shared_ptr<EngineNode> addEffect(AudioChannel& channel, float multiply, float add, bool poison = false)
     {
-        auto node = EngineNode::make<OffsetProcessor>(multiply, add, poison);
+        auto node = poison ? OffsetPlugin::hosted(multiply, add, true) : EngineNode::make<OffsetProcessor>(multiply, add);
         engine->replaceEffectSlot(channel, Uuid {}, effectComponent("Offset"), node);
         return node;
     }

@@ -39,7 +39,11 @@ public:
             midiMessages.clear();
             return;
         }
-        inner->setPlayHead(getPlayHead());
+        if (auto* playHead = getPlayHead(); playHead != innerPlayHead)
+        {
+            inner->setPlayHead(playHead);
+            innerPlayHead = playHead;
+        }
         inner->processBlock(audio, midiMessages);
     }
     void setNonRealtime(bool nonRealtime) noexcept override { inner->setNonRealtime(nonRealtime); }
@@ -61,6 +65,7 @@ private:
 
     // Released with the render sequence that holds this wrapper, which JUCE frees on the message thread.
     std::shared_ptr<juce::AudioProcessor> inner;
+    juce::AudioPlayHead* innerPlayHead = nullptr; // audio thread: the play head last handed on
 };
 
 // Prepares the graph again, on the message thread, when the device's blocks change length under it (a JACK
@@ -500,6 +505,7 @@ void EngineGraph::renderPreparedBlock() noexcept
     startEarly(preparedBlock);
     graph.processBlock(block, midi);
     midi.clear();
+    // Sources are cleaned where they enter; this guards the device against anything the sums overflowed.
     for (int c = 0; c < 2; ++c)
         cleanSamples(block.getWritePointer(c), preparedBlock);
 }

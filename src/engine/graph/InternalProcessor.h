@@ -4,12 +4,14 @@
 
 namespace tavo {
 
-// Base of the engine's own processors (mixers, reverb, test sources): none has an editor, programs, MIDI,
-// a tail or state of its own, so only the processing is left to write.
-class InternalProcessor : public juce::AudioProcessor
+// The answers of a processor that has no editor, programs, MIDI, tail or state of its own, so only the processing
+// is left to write. Over juce::AudioProcessor it is the base of the engine's own processors (mixers, reverb, test
+// sources); tests put it over juce::AudioPluginInstance to host a processor of theirs as a plug-in.
+template <typename Base>
+class ProcessorWithoutExtras : public Base
 {
 public:
-    using juce::AudioProcessor::AudioProcessor;
+    using Base::Base;
 
     void prepareToPlay(double, int) override {}
     void releaseResources() override {}
@@ -26,5 +28,7 @@ public:
     void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int) override {}
 };
+
+using InternalProcessor = ProcessorWithoutExtras<juce::AudioProcessor>;
 
 } // namespace tavo

@@ -1,10 +1,35 @@
 #include "engine/graph/MixerNode.h"
 
-#include "engine/graph/SampleCleaning.h"
+#include "engine/graph/SampleLanes.h"
 
 #include <algorithm>
 
 namespace tavo {
+
+namespace {
+
+// The largest absolute sample, and every sample multiplied by the gain, in one pass over the samples.
+float peakAndScale(float* samples, int count, float gain) noexcept
+{
+    SampleLanes largest {};
+    int i = 0;
+    for (; i + sampleLaneCount <= count; i += sampleLaneCount)
+    {
+        const SampleLanes lanes = loadLanes(samples + i);
+        largest = maxLanes(absoluteLanes(lanes), largest);
+        storeLanes(samples + i, lanes * gain);
+    }
+    float peak = largestLane(largest);
+    for (; i < count; ++i)
+    {
+        const float magnitude = samples[i] < 0.0f ? -samples[i] : samples[i];
+        peak = magnitude > peak ? magnitude : peak;
+        samples[i] *= gain;
+    }
+    return peak;
+}
+
+} // namespace
 
 MixerNode::MixerNode(juce::String nodeName)
     : InternalProcessor(BusesProperties()
@@ -32,18 +57,13 @@ void MixerNode::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&)
 {
     const int n = audio.getNumSamples();
     const int channels = std::min(audio.getNumChannels(), 2);
+    const float volume = outputVolume.load(std::memory_order_relaxed);
+    // The peak as the tap sees it (before the volume), measured while the volume is applied.
     float peak[2] = { 0.0f, 0.0f };
     for (int c = 0; c < channels; ++c)
-    {
-        float* samples = audio.getWritePointer(c);
-        cleanSamples(samples, n);
-        const auto range = juce::FloatVectorOperations::findMinAndMax(samples, n);
-        peak[c] = std::max(std::abs(range.getStart()), std::abs(range.getEnd()));
-    }
+        peak[c] = peakAndScale(audio.getWritePointer(c), n, volume);
     if (channels == 1)
         peak[1] = peak[0];
-
-    const float volume = outputVolume.load(std::memory_order_relaxed);
 
     if (auto* peaks = tap.load(std::memory_order_acquire))
     {
@@ -61,10 +81,6 @@ void MixerNode::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&)
     {
         pendingL = pendingR = 0.0f;
     }
-
-    if (volume != 1.0f)
-        for (int c = 0; c < channels; ++c)
-            juce::FloatVectorOperations::multiply(audio.getWritePointer(c), volume, n);
 }
 
 } // namespace tavo

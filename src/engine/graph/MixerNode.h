@@ -10,9 +10,9 @@
 
 namespace tavo {
 
-// A stereo mixer: sums its inputs (the graph does the summing), cleans them of NaN and infinite samples,
-// measures the peak of each side before the volume, as a tap on the mixer's output sees it, and applies its
-// output volume. The tap raises the peaks of the channel it meters by the measured peak × the output volume,
+// A stereo mixer: sums its inputs (the graph does the summing), measures the peak of each side before the
+// volume, as a tap on the mixer's output sees it, and applies its output volume, in one pass. Its inputs are
+// already clean of NaN and infinity (see cleanSamples). The tap raises the peaks of the channel it meters by the measured peak × the output volume,
 // which is the level the mix law gave the strip.
 // Thread: setOutputVolume, installTap and removeTap on the main thread; processBlock on the audio thread
 // (atomics only, and the meter lock of the tapped channel).

@@ -1,75 +1,111 @@
 #include "engine/graph/ReverbNode.h"
 
-#include "engine/graph/SampleCleaning.h"
-
 #include <algorithm>
+#include <cmath>
 
 namespace tavo {
+
+namespace {
+
+float peakOf(const float* samples, int count) noexcept
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax(samples, count);
+    return std::max(-range.getStart(), range.getEnd());
+}
+
+} // namespace
 
 ReverbNode::ReverbNode()
     : InternalProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
-    reverb.setParameters(largeHall());
-}
-
-juce::Reverb::Parameters ReverbNode::largeHall()
-{
-    juce::Reverb::Parameters p;
-    p.roomSize = 0.92f;
-    p.damping = 0.35f;
-    p.wetLevel = 1.0f / 3.0f; // juce::Reverb scales wet by 3: the hall leaves at unity
-    p.dryLevel = 0.0f;        // the dry path is blended here, so 0 percent is exactly the input
-    p.width = 1.0f;
-    p.freezeMode = 0.0f;
-    return p;
 }
 
 void ReverbNode::prepareToPlay(double sampleRate, int blockSize)
 {
-    reverb.setSampleRate(sampleRate);
-    reverb.reset();
-    wet.setSize(2, std::max(1, blockSize), false, true, false);
-    hallIdle = true;
+    const int block = std::max(1, blockSize);
+    hall.prepare(sampleRate, block);
+    wet.setSize(2, block, false, true, false);
+    appliedMix = 0.0f;
+    restartHall = true;
+    hallHoldsSound = false;
+    silentFrames = 0;
+    silenceHoldFrames = HallReverb::longestPath(sampleRate);
+    resting.store(true, std::memory_order_relaxed);
+}
+
+// out = dry × (1 − mix) + wet × mix, the mix moving in a straight line from fromMix to toMix over `total` frames
+// of which this piece starts `offset` frames in. Without wet samples the hall is silent.
+void ReverbNode::blend(float* samples, const float* wetSamples, int frames, int offset, int total, float fromMix,
+                       float toMix) const noexcept
+{
+    if (fromMix == toMix)
+    {
+        juce::FloatVectorOperations::multiply(samples, 1.0f - toMix, frames);
+        if (wetSamples != nullptr)
+            juce::FloatVectorOperations::addWithMultiply(samples, wetSamples, toMix, frames);
+        return;
+    }
+    const float step = (toMix - fromMix) / static_cast<float>(total);
+    for (int i = 0; i < frames; ++i)
+    {
+        const float mix = fromMix + step * static_cast<float>(offset + i + 1);
+        samples[i] = samples[i] * (1.0f - mix) + (wetSamples != nullptr ? wetSamples[i] * mix : 0.0f);
+    }
 }
 
 void ReverbNode::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&)
 {
-    const int n = audio.getNumSamples();
-    const int channels = std::min(audio.getNumChannels(), 2);
-    for (int c = 0; c < channels; ++c)
-        cleanSamples(audio.getWritePointer(c), n);
+    const int frames = audio.getNumSamples();
+    const float fromMix = appliedMix;
+    const float toMix = std::clamp(getWetDryMix(), 0.0f, 100.0f) / 100.0f;
+    appliedMix = toMix;
 
-    const float mix = std::clamp(wetDryPercent.load(std::memory_order_relaxed), 0.0f, 100.0f) / 100.0f;
-    if (mix <= 0.0f || channels < 2 || wet.getNumSamples() == 0)
+    if (audio.getNumChannels() < 2 || wet.getNumSamples() == 0 || (fromMix <= 0.0f && toMix <= 0.0f))
     {
-        hallIdle = true;
+        // Unity, and a hall that starts from silence when the mix rises again.
+        restartHall = true;
+        resting.store(true, std::memory_order_relaxed);
         return;
     }
-    if (hallIdle)
+    if (restartHall)
     {
-        reverb.reset();
-        hallIdle = false;
+        if (hallHoldsSound)
+            hall.reset();
+        hallHoldsSound = false;
+        restartHall = false;
+        silentFrames = 0;
     }
 
-    const float dryGain = 1.0f - mix;
-    for (int start = 0; start < n;)
+    const juce::ScopedNoDenormals noDenormals;
+    float* left = audio.getWritePointer(0);
+    float* right = audio.getWritePointer(1);
+    const bool inputSilent = std::max(peakOf(left, frames), peakOf(right, frames)) < silenceLevel;
+    const bool rest = inputSilent && silentFrames >= silenceHoldFrames;
+    resting.store(rest, std::memory_order_relaxed);
+
+    float tailPeak = 0.0f;
+    for (int start = 0; start < frames;)
     {
-        const int count = std::min(wet.getNumSamples(), n - start);
-        float* left = audio.getWritePointer(0) + start;
-        float* right = audio.getWritePointer(1) + start;
-        float* wetL = wet.getWritePointer(0);
-        float* wetR = wet.getWritePointer(1);
-        juce::FloatVectorOperations::copy(wetL, left, count);
-        juce::FloatVectorOperations::copy(wetR, right, count);
-        reverb.processStereo(wetL, wetR, count);
-        juce::FloatVectorOperations::multiply(left, dryGain, count);
-        juce::FloatVectorOperations::multiply(right, dryGain, count);
-        juce::FloatVectorOperations::addWithMultiply(left, wetL, mix, count);
-        juce::FloatVectorOperations::addWithMultiply(right, wetR, mix, count);
+        const int count = std::min(wet.getNumSamples(), frames - start);
+        const float* wetLeft = nullptr;
+        const float* wetRight = nullptr;
+        if (! rest)
+        {
+            hall.process(left + start, right + start, wet.getWritePointer(0), wet.getWritePointer(1), count);
+            hallHoldsSound = true;
+            wetLeft = wet.getReadPointer(0);
+            wetRight = wet.getReadPointer(1);
+            tailPeak = std::max({ tailPeak, peakOf(wetLeft, count), peakOf(wetRight, count) });
+        }
+        blend(left + start, wetLeft, count, start, frames, fromMix, toMix);
+        blend(right + start, wetRight, count, start, frames, fromMix, toMix);
         start += count;
     }
+    if (! rest)
+        silentFrames = inputSilent && tailPeak < silenceLevel ? std::min(silentFrames + frames, silenceHoldFrames)
+                                                              : 0;
 }
 
 } // namespace tavo

@@ -102,7 +102,11 @@ void HostedPluginProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::
     {
         gatherMidi(midiMessages);
         midiMessages.clear();
-        instance->setPlayHead(getPlayHead());
+        if (auto* playHead = getPlayHead(); playHead != instancePlayHead)
+        {
+            instance->setPlayHead(playHead);
+            instancePlayHead = playHead;
+        }
         instance->processBlock(audio, pluginMidi);
     }
 

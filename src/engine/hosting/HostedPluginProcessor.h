@@ -17,7 +17,7 @@ class RemotePluginInstance;
 // forwards to it, with three additions the audio thread needs:
 //  - MIDI sent to the plug-in from the main thread waits in a lock-free FIFO of 3-byte events and is handed to
 //    it at the start of its next block (the graph's priming blocks never reach it);
-//  - the graph's play head (the engine's tempo and transport) is passed on to the plug-in every block;
+//  - the graph's play head (the engine's tempo and transport) is passed on to the plug-in when it changes;
 //  - NaN and infinite samples in the plug-in's output are replaced by 0 before they reach the chain.
 // A plug-in that runs in a plug-in host process (RemotePluginInstance) is fed the same way; when nothing in the
 // graph feeds the node, the graph starts its block early (startBlockEarly) so several hosts render at once.
@@ -87,6 +87,7 @@ private:
     juce::AbstractFifo fifo { midiQueueCapacity };
     std::array<MidiEvent, midiQueueCapacity> events {};
     juce::MidiBuffer pluginMidi; // sized in prepareToPlay; cleared, never shrunk, on the audio thread
+    juce::AudioPlayHead* instancePlayHead = nullptr; // audio thread: the play head the plug-in was last given
 };
 
 } // namespace tavo

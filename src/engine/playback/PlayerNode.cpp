@@ -1,5 +1,6 @@
 #include "engine/playback/PlayerNode.h"
 
+#include "engine/graph/SampleCleaning.h"
 #include "engine/playback/StreamingSegmentReader.h"
 
 #include <algorithm>
@@ -552,6 +553,9 @@ void PlayerNode::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&
             renderDirect(left, right, frames);
         else
             renderResampled(left, right, frames, ratio);
+        // A float file may hold NaN or infinity: nothing after the player cleans again.
+        cleanSamples(left, frames);
+        cleanSamples(right, frames);
 
         const float volume = mixingVolume.load(std::memory_order_relaxed);
         if (volume != 1.0f)

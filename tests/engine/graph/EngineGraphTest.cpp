@@ -77,15 +77,15 @@ TEST_F(EngineGraphTest, TheMainMixerAndOutputCannotBeDetached)
     EXPECT_TRUE(graph.mainMixerNode().isAttached());
 }
 
-TEST_F(EngineGraphTest, NonFiniteSamplesAreCleanedBeforeTheMixerMeasures)
+TEST_F(EngineGraphTest, NonFiniteSamplesAreCleanedWhereAPlugInHandsThemBack)
 {
     auto a = source(0.5f);
-    auto faulty = EngineNode::make<OffsetProcessor>(1.0f, 0.0f, true);
+    auto faulty = OffsetPlugin::hosted(1.0f, 0.0f, true);
     graph.attach(faulty);
     graph.connect(*a, *faulty);
     graph.connect(*faulty, graph.mainMixerNode());
-    // Master effect that poisons too: the output is cleaned last.
-    auto faultyMaster = EngineNode::make<OffsetProcessor>(1.0f, 0.0f, true);
+    // A master plug-in that poisons too, right before the output.
+    auto faultyMaster = OffsetPlugin::hosted(1.0f, 0.0f, true);
     graph.attach(faultyMaster);
     graph.connect(graph.mainMixerNode(), *faultyMaster);
     graph.connect(*faultyMaster, graph.outputNode());
