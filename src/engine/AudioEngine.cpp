@@ -97,6 +97,7 @@ void AudioEngine::scheduleInitialStart()
 
 void AudioEngine::connectMainMixerToOutput()
 {
+    const EngineGraph::ScopedChange change(graph);
     graph.connect(graph.mainMixerNode(), graph.outputNode());
     if (hasLoadedEffect(*master))
         rebuildMasterEffectChain(false);
@@ -182,7 +183,7 @@ constexpr float palette[7][3] = {
 
 std::shared_ptr<AudioChannel> AudioEngine::addChannel(const std::string& name)
 {
-    const EngineGraph::ScopedChange change(graph); // one pause of rendering for both attaches
+    const EngineGraph::ScopedChange change(graph); // nothing connects them yet: nothing to build
     auto channel = AudioChannel::create(name, weak_from_this());
     const auto& colour = palette[channelList.size() % 7];
     channel->color = std::vector<float> { colour[0], colour[1], colour[2] };
@@ -237,7 +238,7 @@ void AudioEngine::removeChannel(const Uuid& id)
 
 void AudioEngine::removeAllChannels()
 {
-    const EngineGraph::ScopedChange change(graph); // one pause of rendering for the whole song
+    const EngineGraph::ScopedChange change(graph); // one build for the whole song
     const auto strips = channelList;
     for (const auto& channel : strips)
         removeStripNodes(*channel);

@@ -208,6 +208,7 @@ void AudioEngine::installInstrumentNode(AudioChannel& channel, std::shared_ptr<E
                                         const std::string& pluginPath, const std::string& pluginName,
                                         const std::optional<std::string>& stateBase64)
 {
+    const EngineGraph::ScopedChange change(graph); // the old source out, the new one in and wired: one build
     if (channel.instrumentNode.get())
     {
         closeAudioUnitEditor(instrumentEditorKey(channel));
@@ -275,6 +276,7 @@ void AudioEngine::unloadInstrument(AudioChannel& channel)
 
 void AudioEngine::markChannelCrashed(AudioChannel& channel)
 {
+    const EngineGraph::ScopedChange change(graph);
     closeChannelEditors(channel);
     removeMeterTap(channel);
     if (auto meter = channel.meterNode.get())

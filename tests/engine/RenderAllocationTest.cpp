@@ -153,6 +153,7 @@ TEST_F(RenderAllocation, ASongOfSeveralStripsRendersWithoutAllocatingOrFreeing)
 
     allocations = 0;
     frees = 0;
+    const auto buildsBefore = engine->engine().renderSequenceBuilds();
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
     std::thread renderer([&] {
@@ -175,8 +176,20 @@ TEST_F(RenderAllocation, ASongOfSeveralStripsRendersWithoutAllocatingOrFreeing)
         strip.reverb = 0.02f * static_cast<float>(round % 10);
         strip.takeRawMeterPeaks();
         engine->meterDecayTick();
-        if (round % 10 == 5) // a graph change: the chain rewired inside its bracket, while rendering goes on
-            engine->rebuildChannelEffectChain(*strips[static_cast<std::size_t>(round) % strips.size()]);
+        // Graph changes while rendering goes on: an effect comes into a chain and leaves it, a strip comes and
+        // goes (each a new render sequence), and a chain is rewired as it was (none).
+        if (round % 10 == 3)
+            addEffect(strip, 1.0f, 0.0f);
+        if (round % 10 == 6)
+            engine->removeEffectSlot(strip, strip.effectSlots.get().back().id);
+        if (round % 10 == 8)
+        {
+            auto passing = unityChannel("Passing");
+            installSource(*passing, 0.01f);
+            engine->removeChannel(passing->id);
+        }
+        if (round % 10 == 9)
+            engine->rebuildChannelEffectChain(strip);
         // Let the renderer take a few blocks between changes, so it meets every new render sequence.
         for (const int mark = blocks.load(); blocks.load() < mark + 8;)
             std::this_thread::yield();
@@ -185,6 +198,7 @@ TEST_F(RenderAllocation, ASongOfSeveralStripsRendersWithoutAllocatingOrFreeing)
     renderer.join();
 
     EXPECT_GE(blocks.load(), 400);
+    EXPECT_GE(engine->engine().renderSequenceBuilds() - buildsBefore, 15);
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_EQ(frees.load(), 0);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace tavo {
 
@@ -125,8 +126,11 @@ EngineGraph::EngineGraph(Options options)
 {
     graph.setPlayConfigDetails(0, 2, opts.sampleRate, opts.blockSize);
 
+    const ScopedChange change(*this);
     auto outputGraphNode = graph.addNode(
-        std::make_unique<Graph::AudioGraphIOProcessor>(Graph::AudioGraphIOProcessor::audioOutputNode));
+        std::make_unique<Graph::AudioGraphIOProcessor>(Graph::AudioGraphIOProcessor::audioOutputNode), {},
+        Graph::UpdateKind::async);
+    edited();
     // The graph owns the output processor; the engine node only refers to it.
     outputEngineNode = std::make_shared<EngineNode>(nullptr);
     outputEngineNode->proc = std::shared_ptr<juce::AudioProcessor>(outputGraphNode->getProcessor(),
@@ -163,9 +167,10 @@ void EngineGraph::attach(const std::shared_ptr<EngineNode>& node)
     const ScopedChange change(*this);
     // Before the graph prepares it: a processor may prepare differently when it does not run in real time.
     node->proc->setNonRealtime(opts.rendering == Options::Rendering::offline);
-    auto graphNode = graph.addNode(std::make_unique<HostedProcessor>(node->proc));
+    auto graphNode = graph.addNode(std::make_unique<HostedProcessor>(node->proc), {}, Graph::UpdateKind::async);
     if (graphNode == nullptr)
         return;
+    edited();
     node->graph = this;
     node->nodeId = graphNode->nodeID;
     attached[graphNode->nodeID.uid] = node;
@@ -176,7 +181,14 @@ void EngineGraph::detach(const std::shared_ptr<EngineNode>& node)
     if (node == nullptr || node->graph != this || node == outputEngineNode || node == mainMixerEngineNode)
         return;
     const ScopedChange change(*this);
-    graph.removeNode(node->nodeId);
+    // A node the audio thread renders must not be rendered once it has left: the caller may hand it on at once.
+    if (builtNodes.count(node->nodeId.uid) > 0 && ! pausedForChange)
+    {
+        pauseRendering();
+        pausedForChange = true;
+    }
+    graph.removeNode(node->nodeId, Graph::UpdateKind::async);
+    edited();
     attached.erase(node->nodeId.uid);
     node->graph = nullptr;
     node->nodeId = {};
@@ -203,9 +215,11 @@ void EngineGraph::connect(const EngineNode& source, const EngineNode& destinatio
         return;
     // A mono source feeds every input channel; otherwise channel to channel, extra channels folded onto the last.
     for (int in = 0; in < ins; ++in)
-        graph.addConnection({ { source.nodeId, std::min(in, outs - 1) }, { destination.nodeId, in } });
+        graph.addConnection({ { source.nodeId, std::min(in, outs - 1) }, { destination.nodeId, in } },
+                            Graph::UpdateKind::async);
     for (int out = ins; out < outs; ++out)
-        graph.addConnection({ { source.nodeId, out }, { destination.nodeId, ins - 1 } });
+        graph.addConnection({ { source.nodeId, out }, { destination.nodeId, ins - 1 } }, Graph::UpdateKind::async);
+    edited();
 }
 
 void EngineGraph::disconnectNodeInput(const EngineNode& node)
@@ -215,7 +229,10 @@ void EngineGraph::disconnectNodeInput(const EngineNode& node)
     const ScopedChange change(*this);
     for (const auto& c : graph.getConnections())
         if (c.destination.nodeID == node.nodeId)
-            graph.removeConnection(c);
+        {
+            graph.removeConnection(c, Graph::UpdateKind::async);
+            edited();
+        }
 }
 
 void EngineGraph::disconnectNodeOutput(const EngineNode& node)
@@ -225,7 +242,10 @@ void EngineGraph::disconnectNodeOutput(const EngineNode& node)
     const ScopedChange change(*this);
     for (const auto& c : graph.getConnections())
         if (c.source.nodeID == node.nodeId)
-            graph.removeConnection(c);
+        {
+            graph.removeConnection(c, Graph::UpdateKind::async);
+            edited();
+        }
 }
 
 const EngineNode* EngineGraph::nodeFor(Graph::NodeID id) const
@@ -296,25 +316,99 @@ void EngineGraph::waitForRenderingToLeave() const
 
 void EngineGraph::beginChange()
 {
-    if (changeDepth++ > 0)
-        return;
-    paused.store(true, std::memory_order_seq_cst);
-    waitForRenderingToLeave();
+    if (changeDepth++ == 0 && opts.buildAfterEveryEdit)
+        pauseRendering();
 }
 
 void EngineGraph::endChange()
 {
     if (--changeDepth > 0)
         return;
+    if (opts.buildAfterEveryEdit)
+    {
+        // Every edit was built as it was made, while rendering was paused.
+        collectEarlyStarters();
+        prime();
+    }
+    else
+    {
+        buildIfTheRenderedGraphChanged();
+    }
+    if (std::exchange(pausedForChange, false))
+        resumeRendering();
+    if (opts.buildAfterEveryEdit)
+        resumeRendering();
+}
+
+// Called after every edit of JUCE's model, which waits for a build.
+void EngineGraph::edited()
+{
+    if (opts.buildAfterEveryEdit)
+        buildNow();
+}
+
+void EngineGraph::buildIfTheRenderedGraphChanged()
+{
+    if (! sequenceUpdates.pending())
+        return;
+    if (! changesReachTheRenderedGraph())
+    {
+        sequenceUpdates.drop(); // the next build takes these changes along
+        return;
+    }
+    pauseRendering();
+    buildNow();
     collectEarlyStarters();
     prime();
-    paused.store(false, std::memory_order_seq_cst);
+    resumeRendering();
+}
+
+// Whether the audio thread would render anything differently: a node it renders has gone, or the connections
+// that touch the nodes it renders are not those it was built with. Nodes attached since the last build, and the
+// connections among them alone, change nothing it can be heard rendering.
+bool EngineGraph::changesReachTheRenderedGraph() const
+{
+    for (const auto uid : builtNodes)
+        if (attached.count(uid) == 0)
+            return true;
+    std::vector<Graph::Connection> touching;
+    for (const auto& c : graph.getConnections())
+        if (builtNodes.count(c.source.nodeID.uid) > 0 || builtNodes.count(c.destination.nodeID.uid) > 0)
+            touching.push_back(c);
+    return touching != builtConnections;
+}
+
+void EngineGraph::buildNow()
+{
+    sequenceUpdates.buildNow();
+    builtNodes.clear();
+    for (const auto& [uid, node] : attached)
+        builtNodes.insert(uid);
+    builtConnections = graph.getConnections();
+    ++sequenceBuilds;
+}
+
+void EngineGraph::pauseRendering()
+{
+    if (pauseDepth++ > 0)
+        return;
+    paused.store(true, std::memory_order_seq_cst);
+    waitForRenderingToLeave();
+}
+
+void EngineGraph::resumeRendering()
+{
+    if (--pauseDepth == 0)
+        paused.store(false, std::memory_order_seq_cst);
 }
 
 void EngineGraph::setParallelRendering(bool isParallel)
 {
-    const ScopedChange change(*this);
+    // The audio thread reads the early starters at the top of every block: they change while it is out.
+    pauseRendering();
     parallel = isParallel;
+    collectEarlyStarters();
+    resumeRendering();
 }
 
 void EngineGraph::collectEarlyStarters()
@@ -488,14 +582,21 @@ void EngineGraph::prepare(double rate, int block)
 {
     block = std::max(1, block);
     // Rendering is paused before anything it reads changes: a larger block must never meet the old scratch.
-    const ScopedChange change(*this);
+    pauseRendering();
     preparedRate = rate;
     preparedBlock = block;
     leftoverCount = 0;
     scratch.setSize(2, block, false, true, false);
     midi.ensureSize(2048);
     graph.setPlayConfigDetails(0, 2, rate, block);
+    // JUCE builds the sequence as it prepares (on its message thread; elsewhere it leaves the build waiting),
+    // with every change made so far: a waiting build of ours is part of it.
+    sequenceUpdates.drop();
     graph.prepareToPlay(rate, block);
+    buildNow();
+    collectEarlyStarters();
+    prime();
+    resumeRendering();
 }
 
 void EngineGraph::renderPreparedBlock() noexcept

@@ -2,6 +2,7 @@
 
 #include "engine/graph/EarlyStartProcessor.h"
 #include "engine/graph/EngineNode.h"
+#include "engine/graph/RenderSequenceUpdates.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct EngineGraphOptions
     int blockSize = 512;           // offline: the block length renderOffline is given; device: requested size
     juce::String deviceType;       // "JACK" or "ALSA"; empty: the first type that lists an output
     juce::String outputDeviceName; // empty: the type's default output
+    // Builds the render sequence after every single edit, as JUCE does by default (tests compare the two ways).
+    bool buildAfterEveryEdit = false;
 };
 
 // The audio graph of the engine: nodes attached, detached, connected and disconnected over a
@@ -40,12 +44,17 @@ struct EngineGraphOptions
 // replaces whatever that source fed before, and connecting into a node that is not a mixer replaces what fed
 // that node. Mixers take any number of inputs, which the graph sums.
 //
-// Structural changes never reach the audio thread half made, and never make it allocate: JUCE 7.0.5's graph
-// resizes a buffer of each new render sequence on its first block (and whenever the block length changes),
-// so every change pauses rendering (the audio thread renders silence meanwhile), applies the change, renders
-// one priming block on the calling thread so the new sequence is in place and sized, and resumes. No node runs
-// in a priming block, so meters, sources and plug-ins stay as if it never happened. A batch of changes
-// (ScopedChange) pauses once.
+// Structural changes are made to JUCE's model of the graph without rebuilding its render sequence; the sequence
+// is built once when a change (or a batch of them, ScopedChange) ends, and only when the change reaches what the
+// audio thread renders: attaching a node that nothing connects into the rendered graph, or rewiring a chain back
+// to what it was, builds nothing and never interrupts rendering. Until then the audio thread goes on with the
+// sequence it has, which keeps every node it renders alive; only detaching a node it renders pauses rendering at
+// once, until the change ends, so a detached node is never rendered after detach() returns. A build never
+// reaches the audio thread half made and never makes it allocate: JUCE 7.0.5's graph resizes a buffer of each new
+// render sequence on its first block (and whenever the block length changes), so a build pauses rendering (the
+// audio thread renders silence meanwhile), builds, renders one priming block on the calling thread so the new
+// sequence is in place and sized, and resumes. No node runs in a priming block, so meters, sources and plug-ins
+// stay as if it never happened.
 //
 // The graph itself only ever renders blocks of blockSize() frames. A device or offline buffer of another length
 // is served from whole blocks: frames a block renders beyond the buffer are kept for the next one. When the
@@ -72,7 +81,8 @@ public:
     EngineGraph(const EngineGraph&) = delete;
     EngineGraph& operator=(const EngineGraph&) = delete;
 
-    // Groups structural changes into one pause of rendering and one priming block. Nestable. Main thread.
+    // Groups structural changes into at most one build of the render sequence, with its one pause of rendering
+    // and one priming block. Nestable. Main thread.
     class ScopedChange
     {
     public:
@@ -142,6 +152,11 @@ public:
     // Blocks rendered while running, by the device or offline.
     std::int64_t renderedBlocks() const { return rendered.load(std::memory_order_relaxed); }
 
+    // Render sequences built so far, and whether JUCE holds a build waiting for the message loop (never once a
+    // change has ended: it would be built where nobody primes it). Tests and diagnostics.
+    std::int64_t renderSequenceBuilds() const { return sequenceBuilds; }
+    bool hasBuildWaitingForTheMessageLoop() const { return sequenceUpdates.pending(); }
+
     // The processor graph itself (for the play head, and for tests).
     juce::AudioProcessorGraph& processorGraph() { return graph; }
 
@@ -157,6 +172,12 @@ private:
     void leaveRendering() noexcept { inside.store(false, std::memory_order_seq_cst); }
     void beginChange();
     void endChange();
+    void edited();
+    void buildIfTheRenderedGraphChanged();
+    bool changesReachTheRenderedGraph() const;
+    void buildNow();
+    void pauseRendering();
+    void resumeRendering();
     void waitForRenderingToLeave() const;
     void prime();
     std::optional<std::string> openDevice();
@@ -169,6 +190,7 @@ private:
 
     Options opts;
     juce::AudioProcessorGraph graph;
+    RenderSequenceUpdates sequenceUpdates { graph };
     juce::AudioDeviceManager devices;
     std::unique_ptr<DeviceCallback> callback;
     std::unique_ptr<BlockSizeWatcher> blockSizeWatcher;
@@ -184,8 +206,14 @@ private:
     std::atomic<bool> inside { false }; // the rendering thread is between enterRendering and leaveRendering
     int changeDepth = 0;                // main thread
     bool parallel = true;               // main thread
-    // Rebuilt on the main thread while rendering is paused; read by the rendering thread.
+    // Collected on the main thread at each build, while rendering is paused; read by the rendering thread.
     std::vector<EarlyStartProcessor*> earlyStarters;
+    int pauseDepth = 0;                 // main thread
+    bool pausedForChange = false;       // main thread: a rendered node was detached in the change under way
+    // What the audio thread's render sequence holds: the nodes and connections of the last build. Main thread.
+    std::set<juce::uint32> builtNodes;
+    std::vector<juce::AudioProcessorGraph::Connection> builtConnections;
+    std::int64_t sequenceBuilds = 0;
     std::atomic<std::int64_t> rendered { 0 };
 
     // Rendering state: the rendering thread's, and the main thread's while rendering is paused.

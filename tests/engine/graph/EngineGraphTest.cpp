@@ -77,6 +77,68 @@ TEST_F(EngineGraphTest, TheMainMixerAndOutputCannotBeDetached)
     EXPECT_TRUE(graph.mainMixerNode().isAttached());
 }
 
+// Counts the blocks it renders.
+class CountingProcessor final : public InternalProcessor
+{
+public:
+    CountingProcessor()
+        : InternalProcessor(BusesProperties()
+                                   .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                                   .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+    const juce::String getName() const override { return "Counting"; }
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override { ++blocks; }
+    int blocks = 0;
+};
+
+TEST_F(EngineGraphTest, AChangeBuildsTheRenderSequenceOnceAndOnlyWhenItReachesWhatIsRendered)
+{
+    graph.connect(graph.mainMixerNode(), graph.outputNode());
+    const auto before = graph.renderSequenceBuilds();
+    const auto builds = [&] { return graph.renderSequenceBuilds() - before; };
+
+    // Attached but connected to nothing rendered: nothing to build.
+    auto tone = source(0.25f);
+    auto counting = EngineNode::make<CountingProcessor>();
+    graph.attach(counting);
+    graph.connect(*tone, *counting);
+    EXPECT_EQ(builds(), 0);
+    EXPECT_FALSE(graph.hasBuildWaitingForTheMessageLoop());
+
+    // Wired into the main mixer: a batch of edits, one build.
+    auto effect = EngineNode::make<OffsetProcessor>(2.0f, 0.0f);
+    const auto wire = [&] {
+        const EngineGraph::ScopedChange change(graph);
+        graph.disconnectNodeInput(*effect);
+        graph.disconnectNodeOutput(*effect);
+        graph.connect(*counting, *effect);
+        graph.connect(*effect, graph.mainMixerNode());
+    };
+    {
+        const EngineGraph::ScopedChange change(graph);
+        graph.attach(effect);
+        wire();
+    }
+    EXPECT_EQ(builds(), 1);
+    EXPECT_FLOAT_EQ(renderLevel(), 0.5f);
+    auto& rendered = counting->processorAs<CountingProcessor>()->blocks;
+    EXPECT_EQ(rendered, 1); // this block: no node runs in the priming block
+
+    // Rewired the way it was: nothing to build, no pause, no priming block.
+    wire();
+    EXPECT_EQ(builds(), 1);
+    EXPECT_FLOAT_EQ(renderLevel(), 0.5f);
+    EXPECT_EQ(rendered, 2);
+
+    // A rendered node leaving: built at once, and rendered no more.
+    graph.detach(counting);
+    EXPECT_EQ(builds(), 2);
+    EXPECT_FLOAT_EQ(renderLevel(), 0.0f);
+    EXPECT_EQ(rendered, 2);
+    EXPECT_FALSE(graph.hasBuildWaitingForTheMessageLoop());
+}
+
 TEST_F(EngineGraphTest, NonFiniteSamplesAreCleanedWhereAPlugInHandsThemBack)
 {
     auto a = source(0.5f);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace tavo {
+
+// Control over when a juce::AudioProcessorGraph builds its render sequence.
+//
+// JUCE 7.0.5 rebuilds the render sequence after every node or connection change, unless the change is made with
+// UpdateKind::async, which leaves a rebuild waiting for the message loop. It has no public way to build the
+// waiting sequence at a moment of our choosing, nor to drop it: so a batch of asynchronous changes would still
+// be rebuilt later, at a moment nobody prepared the audio thread for (JUCE's first block on a new sequence
+// allocates). This layer reaches the graph's own pending update (the graph's implementation is its AsyncUpdater)
+// to build it now, once, or to drop it until a later build takes the changes along.
+//
+// Tied to JUCE 7.0.5's layout of AudioProcessorGraph, which the build requires exactly.
+// Thread: main (the graph's message thread).
+class RenderSequenceUpdates
+{
+public:
+    explicit RenderSequenceUpdates(juce::AudioProcessorGraph& graph);
+
+    // Whether changes made with UpdateKind::async wait for a render sequence.
+    bool pending() const;
+    // Builds the render sequence now when changes wait for it (JUCE prepares new nodes and hands the sequence
+    // to the audio thread's next block). Nothing otherwise.
+    void buildNow();
+    // Leaves the waiting changes for the next build.
+    void drop();
+
+private:
+    juce::AsyncUpdater& updater;
+};
+
+} // namespace tavo
