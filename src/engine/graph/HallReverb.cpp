@@ -3,14 +3,30 @@
 #include "engine/graph/SampleLanes.h"
 
 #include <algorithm>
+#include <cstring>
+
+// Two builds of the processing: AVX2 where the processor has it, chosen once when the program loads, and the
+// baseline otherwise. Neither has fused multiply-adds (AVX2 alone does not bring them), so both round alike and
+// give the same samples.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+#define TAVO_HALL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TAVO_HALL_CLONES
+#endif
+#define TAVO_HALL_INLINE inline __attribute__((always_inline))
+
+// Eight-float vectors pass between the helpers below, which are always inlined: no call ever passes one, so the
+// note that such calls would pass them differently with and without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace tavo {
 
 namespace {
 
-using Lanes = SampleLanes;
+using Lanes = SampleLanes;                                 // four floats
+using Wide = float __attribute__((vector_size(32)));       // eight floats: a side's eight combs
 
-constexpr int combTunings[HallReverb::combsPerSide] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 }; // at 44.1 kHz
+constexpr int combTunings[HallReverb::combsPerSide] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 }; // 44.1 kHz
 constexpr int allPassTunings[HallReverb::allPassesPerSide] = { 556, 441, 341, 225 };
 constexpr int stereoSpread = 23;
 
@@ -26,17 +42,163 @@ int scaledLength(double sampleRate, int tuning)
     return std::max(1, (static_cast<int>(sampleRate) * tuning) / 44100);
 }
 
-// Rows become columns: out[s][k] = in[k][s].
-void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
+// Four samples from each of two places, side by side.
+TAVO_HALL_INLINE Wide pairOf(const float* low, const float* high) noexcept
 {
-    const Lanes ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-    const Lanes ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-    const Lanes cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-    const Lanes cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
-    b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
-    c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
-    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
+    return __builtin_shufflevector(loadLanes(low), loadLanes(high), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+TAVO_HALL_INLINE void storePair(float* low, float* high, Wide v) noexcept
+{
+    storeLanes(low, __builtin_shufflevector(v, v, 0, 1, 2, 3));
+    storeLanes(high, __builtin_shufflevector(v, v, 4, 5, 6, 7));
+}
+
+// Within each half, rows become columns: out[s][k] = in[k][s].
+TAVO_HALL_INLINE void transposeHalves(Wide& a, Wide& b, Wide& c, Wide& d) noexcept
+{
+    const Wide ab0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Wide ab1 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Wide cd0 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Wide cd1 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+    a = __builtin_shufflevector(ab0, cd0, 0, 1, 8, 9, 4, 5, 12, 13);
+    b = __builtin_shufflevector(ab0, cd0, 2, 3, 10, 11, 6, 7, 14, 15);
+    c = __builtin_shufflevector(ab1, cd1, 0, 1, 8, 9, 4, 5, 12, 13);
+    d = __builtin_shufflevector(ab1, cd1, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+TAVO_HALL_INLINE Lanes sumOfHalves(Wide v) noexcept
+{
+    const Lanes low = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+    const Lanes high = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    return low + high;
+}
+
+TAVO_HALL_INLINE void advance(HallReverb::DelayLine& line, int frames) noexcept
+{
+    line.position += frames;
+    if (line.position == line.length)
+        line.position = 0;
+}
+
+// Asks for the stretch of the line the next block of this length reads and writes, so that it is in the cache
+// when that block comes: the lines are long, a line comes back to the same stretch only every twenty-odd blocks,
+// and a block touches too few cache lines of each for the processor to foresee them by itself.
+TAVO_HALL_INLINE void prefetch(const HallReverb::DelayLine& line, int frames) noexcept
+{
+    // A prefetch never faults, so the stretch may run past the line's end (where it wraps, it is rare enough to
+    // leave to the processor).
+    constexpr int floatsPerCacheLine = 16;
+    const float* start = line.samples + line.position;
+    for (int i = 0; i <= frames; i += floatsPerCacheLine)
+        __builtin_prefetch(start + i, 1);
+}
+
+// Both sides' combs over the block, the eight of a side side by side, the two sides' damping chains overlapping;
+// each side's comb outputs are added into its sum. Each comb reads its delayed sample, passes it through its
+// damping filter, and writes the input plus the damped sample times the feedback back.
+TAVO_HALL_INLINE void runCombs(std::array<HallReverb::CombBank, 2>& banks, const float* feed, float* sumLeft,
+                               float* sumRight, int frames) noexcept
+{
+    constexpr int combs = HallReverb::combsPerSide;
+    constexpr int half = combs / 2;
+    for (int done = 0; done < frames;)
+    {
+        // A piece in which no line wraps around.
+        int piece = frames - done;
+        for (const auto& bank : banks)
+            for (const auto& line : bank.lines)
+                piece = std::min(piece, line.length - line.position);
+
+        float* at[2][combs];
+        Wide damped[2];
+        float* sum[2] = { sumLeft + done, sumRight + done };
+        for (int side = 0; side < 2; ++side)
+        {
+            auto& bank = banks[static_cast<std::size_t>(side)];
+            for (int k = 0; k < combs; ++k)
+                at[side][k] = bank.lines[static_cast<std::size_t>(k)].samples + bank.lines[static_cast<std::size_t>(k)].position;
+            damped[side] = pairOf(bank.damped.data(), bank.damped.data() + half);
+        }
+
+        int t = 0;
+        for (; t + half <= piece; t += half)
+        {
+            const Wide input = pairOf(feed + done + t, feed + done + t);
+            for (int side = 0; side < 2; ++side)
+            {
+                float* const* line = at[side];
+                // Four samples of combs k and k + 4 in each vector, then turned so that each vector holds one
+                // moment of all eight combs.
+                Wide c0 = pairOf(line[0] + t, line[4] + t);
+                Wide c1 = pairOf(line[1] + t, line[5] + t);
+                Wide c2 = pairOf(line[2] + t, line[6] + t);
+                Wide c3 = pairOf(line[3] + t, line[7] + t);
+                storeLanes(sum[side] + t, loadLanes(sum[side] + t) + sumOfHalves((c0 + c1) + (c2 + c3)));
+                transposeHalves(c0, c1, c2, c3);
+
+                Wide& d = damped[side];
+                d = c0 * undamped + d * damping;
+                Wide w0 = d * feedback;
+                d = c1 * undamped + d * damping;
+                Wide w1 = d * feedback;
+                d = c2 * undamped + d * damping;
+                Wide w2 = d * feedback;
+                d = c3 * undamped + d * damping;
+                Wide w3 = d * feedback;
+
+                // Back to four samples of each comb, where the input of those four moments adds in one go.
+                transposeHalves(w0, w1, w2, w3);
+                storePair(line[0] + t, line[4] + t, input + w0);
+                storePair(line[1] + t, line[5] + t, input + w1);
+                storePair(line[2] + t, line[6] + t, input + w2);
+                storePair(line[3] + t, line[7] + t, input + w3);
+            }
+        }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            auto& bank = banks[static_cast<std::size_t>(side)];
+            storePair(bank.damped.data(), bank.damped.data() + half, damped[side]);
+            for (int u = t; u < piece; ++u) // the last few samples of the piece, one moment at a time
+            {
+                float out[combs];
+                for (int k = 0; k < combs; ++k)
+                {
+                    float& state = bank.damped[static_cast<std::size_t>(k)];
+                    out[k] = at[side][k][u];
+                    state = out[k] * undamped + state * damping;
+                    at[side][k][u] = feed[done + u] + state * feedback;
+                }
+                // Summed in the vectors' order, so where the pieces fall never changes a bit of the result.
+                sum[side][u] += ((out[0] + out[1]) + (out[2] + out[3])) + ((out[4] + out[5]) + (out[6] + out[7]));
+            }
+            for (auto& line : bank.lines)
+                advance(line, piece);
+        }
+        done += piece;
+    }
+}
+
+// One all-pass stage, in place. A piece never reaches around its delay line, so no sample of a piece depends on
+// another one of the same piece and the loop runs in vectors.
+TAVO_HALL_INLINE void runAllPass(HallReverb::DelayLine& line, float* samples, int frames) noexcept
+{
+    for (int done = 0; done < frames;)
+    {
+        const int piece = std::min(frames - done, line.length - line.position);
+        float* __restrict delayed = line.samples + line.position;
+        float* __restrict io = samples + done;
+        for (int i = 0; i < piece; ++i)
+        {
+            const float buffered = delayed[i];
+            const float input = io[i];
+            delayed[i] = input + buffered * allPassFeedback;
+            io[i] = buffered - input;
+        }
+        advance(line, piece);
+        done += piece;
+    }
 }
 
 } // namespace
@@ -78,14 +240,13 @@ void HallReverb::prepare(double sampleRate, int maximumBlockSize)
         line.position = 0;
         next += length;
     };
-    for (int side = 0; side < 2; ++side)
+    for (std::size_t side = 0; side < 2; ++side)
     {
         for (int comb = 0; comb < combsPerSide; ++comb)
-            take(combs[static_cast<std::size_t>(side * 2 + comb / lanes)].lines[static_cast<std::size_t>(comb % lanes)],
-                 combLength(sampleRate, side, comb));
+            take(combs[side].lines[static_cast<std::size_t>(comb)], combLength(sampleRate, static_cast<int>(side), comb));
         for (int stage = 0; stage < allPassesPerSide; ++stage)
-            take(allPasses[static_cast<std::size_t>(side)][static_cast<std::size_t>(stage)],
-                 allPassLength(sampleRate, side, stage));
+            take(allPasses[side][static_cast<std::size_t>(stage)],
+                 allPassLength(sampleRate, static_cast<int>(side), stage));
     }
 
     maximumBlock = std::max(1, maximumBlockSize);
@@ -96,10 +257,10 @@ void HallReverb::prepare(double sampleRate, int maximumBlockSize)
 void HallReverb::reset() noexcept
 {
     std::fill(storage.begin(), storage.end(), 0.0f);
-    for (auto& group : combs)
+    for (auto& bank : combs)
     {
-        group.damped.fill(0.0f);
-        for (auto& line : group.lines)
+        bank.damped.fill(0.0f);
+        for (auto& line : bank.lines)
             line.position = 0;
     }
     for (auto& side : allPasses)
@@ -124,27 +285,7 @@ void HallReverb::process(const float* inputLeft, const float* inputRight, float*
     }
 }
 
-// Asks for the stretch of every delay line the next block of this length reads and writes, so that it is in the
-// cache when that block comes: the lines are long, a line comes back to the same stretch only every twenty-odd
-// blocks, and a block touches too few cache lines of each for the processor to foresee them by itself.
-void HallReverb::prefetch(int frames) const noexcept
-{
-    constexpr int floatsPerCacheLine = 16;
-    const auto ask = [frames](const DelayLine& line) {
-        const int end = std::min(line.length, line.position + frames);
-        for (int i = line.position; i < end + floatsPerCacheLine; i += floatsPerCacheLine)
-            __builtin_prefetch(line.samples + std::min(i, line.length - 1), 1);
-        for (int i = 0; i < line.position + frames - line.length; i += floatsPerCacheLine) // wrapped around
-            __builtin_prefetch(line.samples + i, 1);
-    };
-    for (const auto& group : combs)
-        for (const auto& line : group.lines)
-            ask(line);
-    for (const auto& side : allPasses)
-        for (const auto& line : side)
-            ask(line);
-}
-
+TAVO_HALL_CLONES
 void HallReverb::processPiece(const float* inputLeft, const float* inputRight, float* wetLeft, float* wetRight,
                               int frames) noexcept
 {
@@ -155,125 +296,19 @@ void HallReverb::processPiece(const float* inputLeft, const float* inputRight, f
     // The outputs may be the inputs: they are written only from here on.
     std::fill(wetLeft, wetLeft + frames, 0.0f);
     std::fill(wetRight, wetRight + frames, 0.0f);
-    runCombs(feedSamples, wetLeft, wetRight, frames);
-
+    runCombs(combs, feedSamples, wetLeft, wetRight, frames);
     for (std::size_t stage = 0; stage < allPassesPerSide; ++stage)
     {
         runAllPass(allPasses[0][stage], wetLeft, frames);
         runAllPass(allPasses[1][stage], wetRight, frames);
     }
-    prefetch(frames); // the next block's stretch, by the time it comes
-}
 
-// The sixteen combs over the block, four side by side in each group, every group on its own damping chain so the
-// processor overlaps them; their outputs are added into the side's sum. Each comb reads its delayed sample, passes
-// it through its damping filter, and writes the input plus the damped sample times the feedback back.
-void HallReverb::runCombs(const float* feed, float* sumLeft, float* sumRight, int frames) noexcept
-{
-    for (int done = 0; done < frames;)
-    {
-        // A piece in which no line wraps around.
-        int piece = frames - done;
-        for (const auto& group : combs)
-            for (const auto& line : group.lines)
-                piece = std::min(piece, line.length - line.position);
-
-        float* at[groups][lanes];
-        Lanes damped[groups];
-        float* sum[groups];
-        for (int g = 0; g < groups; ++g)
-        {
-            auto& group = combs[static_cast<std::size_t>(g)];
-            for (int k = 0; k < lanes; ++k)
-                at[g][k] = group.lines[static_cast<std::size_t>(k)].samples +
-                           group.lines[static_cast<std::size_t>(k)].position;
-            damped[g] = loadLanes(group.damped.data());
-            sum[g] = (g < groups / 2 ? sumLeft : sumRight) + done;
-        }
-
-        int t = 0;
-        for (; t + lanes <= piece; t += lanes)
-        {
-            const float* in = feed + done + t;
-            for (int g = 0; g < groups; ++g)
-            {
-                // Four samples of each comb, turned so that each vector holds one moment of the four combs.
-                Lanes c0 = loadLanes(at[g][0] + t);
-                Lanes c1 = loadLanes(at[g][1] + t);
-                Lanes c2 = loadLanes(at[g][2] + t);
-                Lanes c3 = loadLanes(at[g][3] + t);
-                storeLanes(sum[g] + t, loadLanes(sum[g] + t) + ((c0 + c1) + (c2 + c3)));
-                transpose(c0, c1, c2, c3);
-
-                Lanes& d = damped[g];
-                d = c0 * undamped + d * damping;
-                Lanes w0 = d * feedback;
-                d = c1 * undamped + d * damping;
-                Lanes w1 = d * feedback;
-                d = c2 * undamped + d * damping;
-                Lanes w2 = d * feedback;
-                d = c3 * undamped + d * damping;
-                Lanes w3 = d * feedback;
-
-                // Back to four samples of each comb, where the input of those four moments adds in one go.
-                transpose(w0, w1, w2, w3);
-                const Lanes input = loadLanes(in);
-                storeLanes(at[g][0] + t, input + w0);
-                storeLanes(at[g][1] + t, input + w1);
-                storeLanes(at[g][2] + t, input + w2);
-                storeLanes(at[g][3] + t, input + w3);
-            }
-        }
-
-        for (int g = 0; g < groups; ++g)
-        {
-            auto& group = combs[static_cast<std::size_t>(g)];
-            storeLanes(group.damped.data(), damped[g]);
-            for (int u = t; u < piece; ++u) // the last few samples of the piece, one moment at a time
-            {
-                float out[lanes];
-                for (int k = 0; k < lanes; ++k)
-                {
-                    float& state = group.damped[static_cast<std::size_t>(k)];
-                    out[k] = at[g][k][u];
-                    state = out[k] * undamped + state * damping;
-                    at[g][k][u] = feed[done + u] + state * feedback;
-                }
-                // Summed in the vectors' order, so where the pieces fall never changes a bit of the result.
-                sum[g][u] += (out[0] + out[1]) + (out[2] + out[3]);
-            }
-            for (auto& line : group.lines)
-            {
-                line.position += piece;
-                if (line.position == line.length)
-                    line.position = 0;
-            }
-        }
-        done += piece;
-    }
-}
-
-// One all-pass stage, in place. A piece never reaches around its delay line, so no sample of a piece depends on
-// another one of the same piece and the loop runs in vectors.
-void HallReverb::runAllPass(DelayLine& line, float* samples, int frames) noexcept
-{
-    for (int done = 0; done < frames;)
-    {
-        const int piece = std::min(frames - done, line.length - line.position);
-        float* __restrict delayed = line.samples + line.position;
-        float* __restrict io = samples + done;
-        for (int i = 0; i < piece; ++i)
-        {
-            const float buffered = delayed[i];
-            const float input = io[i];
-            delayed[i] = input + buffered * allPassFeedback;
-            io[i] = buffered - input;
-        }
-        line.position += piece;
-        if (line.position == line.length)
-            line.position = 0;
-        done += piece;
-    }
+    for (const auto& bank : combs)
+        for (const auto& line : bank.lines)
+            prefetch(line, frames); // the next block's stretch, by the time it comes
+    for (const auto& side : allPasses)
+        for (const auto& line : side)
+            prefetch(line, frames);
 }
 
 } // namespace tavo
