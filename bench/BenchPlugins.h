@@ -132,15 +132,17 @@ public:
         };
     }
 
-    // An engine rendering offline with these plug-ins, started as the application starts it.
-    std::shared_ptr<AudioEngine> startEngine(MainScheduler& scheduler, double sampleRate, int blockSize)
+    // An engine rendering offline with these plug-ins, started as the application starts it; every plug-in in
+    // process unless told otherwise.
+    std::shared_ptr<AudioEngine> startEngine(MainScheduler& scheduler, double sampleRate, int blockSize,
+                                             OutOfProcessOptions outOfProcess = OutOfProcessOptions::inProcessOnly())
     {
         EngineGraph::Options options;
         options.sampleRate = sampleRate;
         options.blockSize = blockSize;
         auto engine = AudioEngine::create(scheduler, options);
         pumpUntil([&engine] { return engine->engine().isRunning(); });
-        engine->useInstalledPlugins(*scanner);
+        engine->useInstalledPlugins(*scanner, std::move(outOfProcess));
         return engine;
     }
 
