@@ -105,7 +105,7 @@ TEST_F(SongSwitchGraph, ASwitchBuildsTheGraphFarLessOftenAndSoundsTheSameAsBuild
     options.buildAfterEveryEdit = true;
     auto everyEdit = AudioEngine::create(scheduler, options);
     scheduler.runDue();
-    everyEdit->useInstalledPlugins(*scanner);
+    everyEdit->useInstalledPlugins(*scanner, OutOfProcessOptions::inProcessOnly());
     ASSERT_TRUE(everyEdit->engine().isRunning());
 
     const auto strips = song();
