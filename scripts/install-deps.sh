@@ -16,6 +16,8 @@ packages=(
   xvfb xauth jackd2 mda-lv2 ffmpeg
   # the interface fonts: Inter, and DejaVu Sans Mono where digits must not move
   fonts-inter fonts-dejavu-core
+  # software OpenGL for the projection's GPU path under Xvfb
+  libgl1-mesa-dri
 )
 
 missing=()

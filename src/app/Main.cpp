@@ -2,6 +2,7 @@
 
 #include "app/TavoMainWindow.h"
 #include "controls/TavoLookAndFeel.h"
+#include "visuals/TavoVisualProjectionWindowController.h"
 
 namespace tavo {
 
@@ -21,6 +22,8 @@ public:
     }
     void shutdown() override
     {
+        // Windows go before JUCE does; the projection controller itself lives until the process ends.
+        TavoVisualProjectionWindowController::shared().closeWindow();
         mainWindow.reset();
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         lookAndFeel.reset();

@@ -428,9 +428,11 @@ ClipDecoder::ClipDecoder(std::string filePath) : ClipDecoder(std::move(filePath)
 ClipDecoder::ClipDecoder(std::string filePath, Options options)
     : path(std::move(filePath)),
       options(options),
-      queue(static_cast<std::size_t>(std::max(options.framesBeyondHead, 1)))
+      queue(static_cast<std::size_t>(std::max(options.framesBeyondHead, 1))),
+      active(options.active)
 {
     quietenLibraryLog();
+    threadRunning = true;
     thread = std::thread([this] { run(); });
 }
 
@@ -438,8 +440,13 @@ ClipDecoder::~ClipDecoder()
 {
     stopping.store(true);
     queue.close();
-    if (thread.joinable())
-        thread.join();
+    std::thread ending;
+    {
+        std::lock_guard lock(stateMutex); // an activate() on another thread has finished starting its thread
+        ending = std::move(thread);
+    }
+    if (ending.joinable())
+        ending.join();
 }
 
 ClipDecoder::Status ClipDecoder::status() const
@@ -507,11 +514,65 @@ int ClipDecoder::headLength() const
     return static_cast<int>(queue.headSize());
 }
 
+void ClipDecoder::activate()
+{
+    std::lock_guard lock(stateMutex);
+    active.store(true);
+    if (threadRunning || stopping.load() || currentStatus == Status::failed)
+        return;
+    if (thread.joinable())
+        thread.join(); // the last session's thread has already let go of everything and is returning
+    threadRunning = true;
+    thread = std::thread([this] { run(); });
+}
+
+void ClipDecoder::deactivate()
+{
+    active.store(false);
+    queue.keepFirstFrameOnly(); // also wakes a producer waiting for room, which then sees it is not wanted
+}
+
+bool ClipDecoder::isDecoding() const
+{
+    std::lock_guard lock(stateMutex);
+    return threadRunning;
+}
+
 void ClipDecoder::run()
+{
+    for (;;)
+    {
+        const SessionEnd end = runSession();
+
+        std::vector<std::function<void(bool)>> dropped;
+        std::unique_lock lock(stateMutex);
+        if (currentStatus == Status::opening)
+        {
+            // Stopped while opening: nobody is called back, but anyone waiting is released.
+            currentStatus = Status::failed;
+            openingReported = true;
+            dropped.swap(openedCallbacks);
+            threadRunning = false;
+            lock.unlock();
+            openingEnded.notify_all();
+            return;
+        }
+        // Activated again while parking (activate() saw this thread still running): decode on.
+        const bool wanted = end == SessionEnd::parked && active.load() && !stopping.load()
+                            && currentStatus == Status::ready;
+        if (!wanted)
+        {
+            threadRunning = false;
+            return;
+        }
+    }
+}
+
+ClipDecoder::SessionEnd ClipDecoder::runSession()
 {
     try
     {
-        decode();
+        return decode();
     }
     catch (const std::exception& error)
     {
@@ -521,28 +582,21 @@ void ClipDecoder::run()
     {
         reportFailure("unexpected error");
     }
-
-    // A decoder stopped while opening calls nobody back, but releases anyone waiting.
-    std::vector<std::function<void(bool)>> callbacks;
-    {
-        std::lock_guard lock(stateMutex);
-        if (currentStatus != Status::opening)
-            return;
-        currentStatus = Status::failed;
-        openingReported = true;
-        callbacks.swap(openedCallbacks);
-    }
-    openingEnded.notify_all();
+    return SessionEnd::finished;
 }
 
 void ClipDecoder::reportFailure(const std::string& reason)
 {
     if (stopping.load())
         return;
-    if (status() != Status::opening)
     {
-        std::cout << "Clip stopped: " << path << ": " << reason << std::endl;
-        return;
+        std::lock_guard lock(stateMutex);
+        if (currentStatus != Status::opening)
+        {
+            if (!std::exchange(reportedReadFailure, true))
+                std::cout << "Clip stopped: " << path << ": " << reason << std::endl;
+            return;
+        }
     }
     std::cout << "Clip could not be opened: " << path << ": " << reason << std::endl;
     finishOpening(false, {}, nullptr);
@@ -569,13 +623,21 @@ void ClipDecoder::finishOpening(bool ready, const ClipInfo& openedInfo, FramePtr
     openingEnded.notify_all();
 }
 
-void ClipDecoder::decode()
+// One session of decoding, from opening the file to a park, a stop or a failure. The first session finds
+// the queue's head empty and opens the clip; a later one (after a park) finds the first frame there and
+// builds the rest of the head behind it. Everything the session made of FFmpeg is let go when it returns.
+ClipDecoder::SessionEnd ClipDecoder::decode()
 {
+    const std::uint64_t headResets = queue.headResets();
+    std::vector<ClipFrameQueue::Entry> head = queue.head(); // the decoder's copy of what the queue's head holds
+    if (!active.load() && !head.empty())
+        return SessionEnd::parked;
+
     VideoStreamReader reader(path, options, stopping);
     if (auto failure = reader.open())
     {
         reportFailure(*failure);
-        return;
+        return SessionEnd::finished;
     }
     const auto headTarget = static_cast<std::size_t>(std::max(options.headFrames, 1));
     const auto headLimit = std::max(headTarget, static_cast<std::size_t>(options.maxHeadFrames));
@@ -586,7 +648,6 @@ void ClipDecoder::decode()
     constexpr double restartMargin = 1.5;
 
     // Progress through the clip. The timeline time of a frame is its time in the clip plus loopOffset.
-    std::vector<ClipFrameQueue::Entry> head; // the decoder's copy of what it gave the queue's head
     bool headComplete = false;
     bool wholeClipInHead = false; // nothing to decode any more: each loop replays the head
     bool replayingHead = false;   // at the end of the clip: the head is queued for the next loop
@@ -624,6 +685,11 @@ void ClipDecoder::decode()
 
     while (!stopping.load(std::memory_order_relaxed))
     {
+        if (queue.headResets() != headResets)
+            return SessionEnd::parked; // cut back to the first frame: a new session builds on that
+        if (!active.load() && !head.empty())
+            return SessionEnd::parked; // not wanted beyond the first frame
+
         if (const std::uint64_t now = queue.generation(); now != generation)
         {
             // Rewound: the queue holds the head at its own times. While the head is still filling the reader
@@ -643,19 +709,19 @@ void ClipDecoder::decode()
                     break;
             if (queuedAll)
                 startOver();
-            continue; // a refused push means a rewind or a stop, both handled above
+            continue; // a refused push means a rewind, a park or a stop, all handled above
         }
 
         const auto next = reader.next();
         if (next == VideoStreamReader::Next::stopped)
-            return;
+            return SessionEnd::finished;
 
         if (next == VideoStreamReader::Next::end)
         {
             if (head.empty())
             {
                 reportFailure("no picture could be decoded");
-                return;
+                return SessionEnd::finished;
             }
             if (!headComplete)
                 wholeClipInHead = true;
@@ -681,8 +747,8 @@ void ClipDecoder::decode()
         lastTimeInPass = time;
         const int index = nextIndex++;
 
-        if (headComplete && !head.empty() && time <= head.back().time + shortestInterval * 0.5)
-            continue; // after a seek: already in the head
+        if (!head.empty() && time <= head.back().time + shortestInterval * 0.5)
+            continue; // from the start again (a seek, or a session after a park): already in the head
 
         if (!pool)
         {
@@ -698,9 +764,10 @@ void ClipDecoder::decode()
 
         if (!headComplete)
         {
-            const bool isFirst = head.empty();
+            const bool isFirst = head.empty() && status() == Status::opening;
+            if (!queue.pushHead({ shared, time }, headResets))
+                continue; // cut back meanwhile: seen at the top of the loop
             head.push_back({ shared, time });
-            queue.pushHead({ shared, time });
             if (head.size() >= headTarget)
             {
                 // A rewind has the head's length on screen to seek back and decode through the head again;
@@ -719,6 +786,7 @@ void ClipDecoder::decode()
         ++newFramesInPass;
         queue.push({ std::move(shared), time + loopOffset }, generation);
     }
+    return SessionEnd::finished;
 }
 
 } // namespace tavo

@@ -52,6 +52,19 @@ void ClipFrameQueue::rewind()
     spaceOrChange.notify_all();
 }
 
+void ClipFrameQueue::keepFirstFrameOnly()
+{
+    std::vector<Entry> droppedHead;
+    {
+        std::lock_guard lock(mutex);
+        if (headEntries.size() > 1)
+            droppedHead.assign(headEntries.begin() + 1, headEntries.end());
+        headEntries.resize(std::min<std::size_t>(headEntries.size(), 1));
+        ++headCuts;
+    }
+    rewind();
+}
+
 double ClipFrameQueue::queuedUntil() const
 {
     std::lock_guard lock(mutex);
@@ -64,12 +77,21 @@ std::uint64_t ClipFrameQueue::generation() const
     return rewinds;
 }
 
-void ClipFrameQueue::pushHead(Entry entry)
+std::uint64_t ClipFrameQueue::headResets() const
+{
+    std::lock_guard lock(mutex);
+    return headCuts;
+}
+
+bool ClipFrameQueue::pushHead(Entry entry, std::uint64_t expectedHeadResets)
 {
     entry.isHeadFrame = true;
     std::lock_guard lock(mutex);
+    if (closed || headCuts != expectedHeadResets)
+        return false;
     headEntries.push_back(entry);
     queue.push_back(std::move(entry));
+    return true;
 }
 
 bool ClipFrameQueue::push(Entry entry, std::uint64_t expectedGeneration)

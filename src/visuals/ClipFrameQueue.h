@@ -44,16 +44,22 @@ public:
     FramePtr currentFrame() const;
     // Back to time zero: the queue becomes the head, the current frame the clip's first frame.
     void rewind();
+    // Back to time zero with only the clip's first frame kept: what a clip that is not playing holds. The
+    // producer's head under way is refused from now on (see pushHead).
+    void keepFirstFrameOnly();
     // Time of the newest queued frame; below zero when the queue is empty.
     double queuedUntil() const;
 
     // --- producer ---
     // Counts rewinds; a producer compares it to see that the timeline was restarted under it.
     std::uint64_t generation() const;
+    // Counts keepFirstFrameOnly calls; a producer that built on the old head must start over.
+    std::uint64_t headResets() const;
     // Adds a frame of the clip's start to the head and to the queue (time: its time in the clip). While the
     // head fills the producer is exactly where a rewound timeline continues, so this never waits and never
-    // looks at the generation.
-    void pushHead(Entry entry);
+    // looks at the generation. False (the frame dropped) when the queue was closed or its head was cut back
+    // since the producer read headResets().
+    bool pushHead(Entry entry, std::uint64_t expectedHeadResets);
     // Queues a frame, waiting while the queue is full. False when the queue was closed or rewound (the
     // generation differs from the one given); the frame is then dropped.
     bool push(Entry entry, std::uint64_t expectedGeneration);
@@ -73,6 +79,7 @@ private:
     std::vector<Entry> headEntries;
     FramePtr current;
     std::uint64_t rewinds = 0;
+    std::uint64_t headCuts = 0;
     bool closed = false;
 };
 

@@ -31,6 +31,14 @@ struct TavoVisualClipPlayer::PendingCompletion
     const std::shared_ptr<MainThreadInbox> inbox;
 };
 
+namespace {
+ClipDecoder::Options inactive(ClipDecoder::Options options)
+{
+    options.active = false;
+    return options;
+}
+} // namespace
+
 std::shared_ptr<TavoVisualClipPlayer> TavoVisualClipPlayer::make(const VisualClipMapping& mapping,
                                                                  const Context& context)
 {
@@ -57,7 +65,7 @@ TavoVisualClipPlayer::TavoVisualClipPlayer(const VisualClipMapping& mapping, con
       scheduler(context.scheduler),
       inbox(context.inbox),
       clock([&clockSource = context.scheduler] { return clockSource.uptimeSeconds(); }),
-      decoder(std::make_unique<ClipDecoder>(mapping.filePath, context.decoderOptions))
+      decoder(std::make_unique<ClipDecoder>(mapping.filePath, inactive(context.decoderOptions)))
 {
 }
 
@@ -79,8 +87,10 @@ void TavoVisualClipPlayer::show()
 {
     ++generation;
     decoder->rewind();
+    decoder->activate();
     clock.rewind();
     clock.play();
+    holdingFirstFrame = true;
     isVisible = true;
     opacity = 1.0;
 }
@@ -102,12 +112,34 @@ void TavoVisualClipPlayer::hideIfStill(std::uint64_t scheduledGeneration)
         return;
     clock.pause();
     clock.rewind();
-    decoder->rewind();
+    holdingFirstFrame = false;
+    decoder->deactivate();
     isVisible = false;
+}
+
+void TavoVisualClipPlayer::pause()
+{
+    clock.pause();
+    holdingFirstFrame = false;
+    decoder->deactivate();
 }
 
 ClipDecoder::FramePtr TavoVisualClipPlayer::frameForNow()
 {
+    if (holdingFirstFrame)
+    {
+        // After a show from rest the decoder starts from the file; the clock starts over once the frame after
+        // the first is there, so the clip moves on from its first frame instead of jumping ahead. A decoder
+        // that takes too long is not waited for.
+        const double held = clock.seconds();
+        if (held < longestStartHoldSeconds && decoder->status() != ClipDecoder::Status::failed)
+        {
+            if (decoder->queuedUntil() <= 0.0)
+                return decoder->frameAt(0.0);
+            clock.rewind();
+        }
+        holdingFirstFrame = false;
+    }
     return decoder->frameAt(clock.seconds());
 }
 

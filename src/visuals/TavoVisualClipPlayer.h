@@ -15,9 +15,13 @@
 
 namespace tavo {
 
-// One clip of a visual channel: a muted video that loops without end, shown and hidden by its note. Decoding
-// starts when the player is made, so its first frame is ready before the note comes; the stage draws
-// frameForNow() with `opacity`.
+// One clip of a visual channel: a muted video that loops without end, shown and hidden by its note. The
+// decoder opens the clip when the player is made, so its first frame is ready before the note comes; the
+// stage draws frameForNow() with `opacity`.
+//
+// A hidden player holds only that first frame and no decoding thread. show() presents the first frame at
+// once and sets decoding going; the clip holds its first frame until the next one is decoded, then plays
+// on without skipping. The hide step stops decoding again.
 //
 //   hidden  opacity 0, not visible, paused at the clip's start (after creation or a completed fade)
 //   shown   opacity 1, visible, playing from the start
@@ -67,17 +71,23 @@ public:
     // Opacity 0 at once; 0.18 s later paused at the start and not visible, unless shown or faded again since.
     void fadeOut();
     std::uint64_t fadeGeneration() const { return generation; }
+    // Holds the clip where it is and stops decoding (for a view that leaves the screen); show() restarts it.
+    void pause();
 
     // --- For the stage ---
     // The frame to draw now (advances the clip's timeline; null until the first frame is decoded and for a
     // clip that failed). Call on every paint, from one view at a time.
     ClipDecoder::FramePtr frameForNow();
+    static constexpr double longestStartHoldSeconds = 0.5; // a clip whose decoding stalls plays on anyway
     // The frame last given, without advancing.
     ClipDecoder::FramePtr currentFrame() const;
     bool isPlaying() const { return clock.isPlaying(); }
     double playbackSeconds() const { return clock.seconds(); }
     ClipDecoder::Status status() const { return decoder->status(); }
     ClipInfo info() const { return decoder->info(); }
+    // Whether the decoder is decoding ahead (from show to the end of the hide step).
+    bool isDecodingAhead() const { return decoder->isActive(); }
+    const ClipDecoder& clipDecoder() const { return *decoder; }
 
 private:
     struct PendingCompletion;
@@ -89,6 +99,7 @@ private:
     const std::shared_ptr<MainThreadInbox> inbox;
     ClipPlaybackClock clock;
     std::uint64_t generation = 0;
+    bool holdingFirstFrame = false; // shown, waiting for the decoder's second frame to start the clock
     std::vector<std::shared_ptr<PendingCompletion>> pendingCompletions;
     std::unique_ptr<ClipDecoder> decoder; // last: its thread starts once the rest exists
 };

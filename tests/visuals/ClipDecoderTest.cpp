@@ -359,6 +359,62 @@ TEST_F(ClipDecoderTest, FramesFitTheBoundsWithoutGrowing)
     }
 }
 
+// An inactive decoder is what a prepared clip costs: its first frame and nothing else, no thread.
+TEST_F(ClipDecoderTest, AnInactiveDecoderKeepsOnlyItsFirstFrameAndEndsItsThread)
+{
+    ClipDecoder::Options options;
+    options.active = false;
+    ClipDecoder decoder(clip("redblue.mp4"), options);
+    ASSERT_TRUE(decoder.waitUntilOpened());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (decoder.isDecoding() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(decoder.isDecoding());
+    EXPECT_EQ(decoder.headLength(), 1);
+    EXPECT_EQ(decoder.frameAt(0.0), decoder.firstFrame());
+    EXPECT_EQ(decoder.frameAt(3.0), decoder.firstFrame()) << "nothing beyond the first frame";
+    EXPECT_LE(decoder.queuedUntil(), 0.0);
+}
+
+// Every activation decodes on from the first frame without a gap and across the loop end; every
+// deactivation is back to the first frame at once.
+TEST_F(ClipDecoderTest, ActivationDecodesOnFromTheFirstFrameAndDeactivationGoesBackToIt)
+{
+    ClipDecoder::Options options;
+    options.active = false;
+    ClipDecoder decoder(clip("redblue.mp4"), options);
+    ASSERT_TRUE(decoder.waitUntilOpened());
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        decoder.rewind();
+        decoder.activate();
+        EXPECT_TRUE(decoder.isActive());
+        EXPECT_EQ(decoder.frameAt(0.0), decoder.firstFrame());
+        for (int k = 0; k < 60; k += round + 1)
+        {
+            const auto frame = frameOnceDecoded(decoder, (k + 0.5) / 25.0);
+            ASSERT_EQ(frame->index, k % 50) << "at time line frame " << k;
+        }
+        decoder.deactivate();
+        EXPECT_FALSE(decoder.isActive());
+        EXPECT_EQ(decoder.currentFrame(), decoder.firstFrame());
+        EXPECT_EQ(decoder.headLength(), 1);
+    }
+
+    // Quick changes of mind leave a decoder that still plays correctly.
+    for (int i = 0; i < 50; ++i)
+    {
+        decoder.activate();
+        if (i % 3 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        decoder.deactivate();
+    }
+    decoder.rewind();
+    decoder.activate();
+    EXPECT_EQ(frameOnceDecoded(decoder, 1.5)->index, 37);
+}
+
 TEST_F(ClipDecoderTest, DestructionEndsTheThreadWhateverItIsDoing)
 {
     // Each case must simply return; a hang is caught by the test's time limit.

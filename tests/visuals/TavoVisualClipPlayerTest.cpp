@@ -131,6 +131,53 @@ TEST_F(TavoVisualClipPlayerTest, TheHideStepActsOnlyIfNothingHappenedSinceItsFad
     }
 }
 
+// A prepared player costs its first frame and no thread until it is shown; shown, it decodes ahead until
+// its hide step.
+TEST_F(TavoVisualClipPlayerTest, OnlyAShownOrFadingPlayerDecodesAhead)
+{
+    auto clip = opened("redblue.mp4");
+    ASSERT_TRUE(VisualClipFiles::pumpUntil(*inbox, [&] { return ! clip->clipDecoder().isDecoding(); }));
+    EXPECT_FALSE(clip->isDecodingAhead());
+    EXPECT_EQ(clip->clipDecoder().headLength(), 1);
+
+    clip->show();
+    EXPECT_TRUE(clip->isDecodingAhead());
+    EXPECT_TRUE(clip->clipDecoder().isDecoding());
+    clip->fadeOut();
+    scheduler.advance(0.1);
+    EXPECT_TRUE(clip->isDecodingAhead()) << "still on screen while it fades";
+    scheduler.advance(0.1);
+    EXPECT_FALSE(clip->isDecodingAhead());
+    EXPECT_EQ(clip->clipDecoder().headLength(), 1);
+    EXPECT_TRUE(VisualClipFiles::pumpUntil(*inbox, [&] { return ! clip->clipDecoder().isDecoding(); }));
+}
+
+// Shown from rest, the clip holds its first frame until the decoder has the next, then plays every frame
+// in turn: it starts from its first frame, not from wherever the time has got to meanwhile.
+TEST_F(TavoVisualClipPlayerTest, AShowFromRestPlaysOnFromTheFirstFrameWithoutSkipping)
+{
+    auto clip = opened("redblue.mp4");
+    ASSERT_TRUE(VisualClipFiles::pumpUntil(*inbox, [&] { return ! clip->clipDecoder().isDecoding(); }));
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        clip->show();
+        EXPECT_EQ(clip->frameForNow()->index, 0) << "the first frame at once";
+        scheduler.advance(0.03); // a display frame or two, decoding not there yet
+        ASSERT_TRUE(VisualClipFiles::pumpUntil(*inbox, [&] { return clip->clipDecoder().queuedUntil() > 0.0; }));
+        EXPECT_EQ(clip->frameForNow()->index, 0) << "the clock starts with the next frame at hand";
+        for (int k = 1; k < 8; ++k)
+        {
+            scheduler.advance(1.0 / 25.0);
+            const auto frame = VisualClipFiles::frameFrom(*clip, k / 25.0);
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->index, k);
+        }
+        clip->fadeOut();
+        scheduler.advance(0.2);
+    }
+}
+
 TEST_F(TavoVisualClipPlayerTest, AReleasedPlayerIsNotTouchedByItsHideStep)
 {
     auto clip = player("red.mp4");

@@ -83,6 +83,19 @@ private:
         return where;
     }
 
+    // Raw RGB pictures encoded as PNG, so no colour conversion stands between the bytes and the decoder.
+    static bool solid(const std::string& name, int r, int g, int b, int width, int height)
+    {
+        const auto raw = folder() / (name + ".rgb");
+        {
+            std::ofstream out(raw, std::ios::binary);
+            for (int pixel = 0; pixel < 25 * width * height; ++pixel)
+                out << static_cast<char>(r) << static_cast<char>(g) << static_cast<char>(b);
+        }
+        return run("solid-" + name, "-f rawvideo -pixel_format rgb24 -video_size " + std::to_string(width) + "x"
+                                        + std::to_string(height) + " -framerate 25 -i '" + raw.string() + "' -c:v png");
+    }
+
     static bool run(const std::string& name, const std::string& arguments)
     {
         const auto command = "ffmpeg -v error -nostdin -y " + arguments + " '" + path(name) + "'";
@@ -103,7 +116,9 @@ private:
                           && run("redblue.mp4", "-f lavfi -i color=c=red:s=64x48:r=25:d=0.4 "
                                                 "-f lavfi -i color=c=blue:s=64x48:r=25:d=0.4 "
                                                 "-filter_complex [0:v][1:v]concat=n=2:v=1:a=0 -pix_fmt yuv420p")
-                          && run("sound-only.mp4", "-f lavfi -i sine=d=0.5 -c:a aac");
+                          && run("sound-only.mp4", "-f lavfi -i sine=d=0.5 -c:a aac")
+                          && solid("a.mov", 200, 100, 50, 32, 18) && solid("b.mov", 60, 120, 240, 32, 18)
+                          && solid("c.mov", 128, 200, 90, 32, 18) && solid("d.mov", 250, 250, 0, 24, 18);
         if (! made)
             return false;
         std::ofstream(path("text.mp4")) << "Not a movie.\n";

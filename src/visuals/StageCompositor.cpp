@@ -1,0 +1,233 @@
+#include "visuals/StageCompositor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tavo {
+
+namespace {
+
+// x / 255 rounded to nearest, for 0 <= x <= 65535.
+inline unsigned div255(unsigned x)
+{
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+enum class Rule
+{
+    first,
+    normal,
+    multiply,
+    screen,
+    plusLighter,
+};
+
+Rule ruleFor(VisualBlendMode mode, bool firstLayer)
+{
+    if (firstLayer)
+        return Rule::first;
+    switch (mode)
+    {
+        case VisualBlendMode::multiply:    return Rule::multiply;
+        case VisualBlendMode::screen:      return Rule::screen;
+        case VisualBlendMode::plusLighter: return Rule::plusLighter;
+        case VisualBlendMode::normal:      return Rule::normal;
+    }
+    return Rule::normal;
+}
+
+template <Rule rule>
+inline unsigned blendChannel(unsigned d, unsigned s, unsigned a)
+{
+    if constexpr (rule == Rule::first)
+        return div255(s * a);
+    else if constexpr (rule == Rule::normal)
+        return div255(s * a + d * (255 - a));
+    else if constexpr (rule == Rule::multiply)
+        return (d * (65025 - a * (255 - s)) + 32512) / 65025;
+    else if constexpr (rule == Rule::screen)
+        return d + (a * s * (255 - d) + 32512) / 65025;
+    else
+        return std::min(255u, d + div255(s * a));
+}
+
+// Blends a run of layer pixels (BGRA, colour taken as premultiplied over black) onto the stage row.
+template <Rule rule>
+void blendRun(std::uint8_t* target, const std::uint8_t* layer, int count, unsigned a)
+{
+    for (int i = 0; i < count; ++i, target += 4, layer += 4)
+        for (int c = 0; c < 3; ++c)
+            target[c] = static_cast<std::uint8_t>(blendChannel<rule>(target[c], layer[c], a));
+}
+
+// Blends black onto a run of the stage row: what the layer is outside its picture.
+template <Rule rule>
+void blendBlackRun(std::uint8_t* target, int count, unsigned a)
+{
+    if constexpr (rule == Rule::screen || rule == Rule::plusLighter)
+        return; // adding black changes nothing
+    for (int i = 0; i < count; ++i, target += 4)
+        for (int c = 0; c < 3; ++c)
+            target[c] = static_cast<std::uint8_t>(blendChannel<rule>(target[c], 0, a));
+}
+
+// Where a stage pixel centre falls in a picture, for bilinear sampling: the two source positions and the
+// weight of the second in 1/256.
+struct Tap
+{
+    int first;
+    int second;
+    unsigned weight;
+};
+
+std::vector<Tap> taps(int stageLength, int pictureLength)
+{
+    std::vector<Tap> result(static_cast<std::size_t>(stageLength));
+    const double scale = static_cast<double>(pictureLength) / stageLength;
+    for (int i = 0; i < stageLength; ++i)
+    {
+        const double position = std::clamp((i + 0.5) * scale - 0.5, 0.0, static_cast<double>(pictureLength - 1));
+        const int first = static_cast<int>(position);
+        const int second = std::min(first + 1, pictureLength - 1);
+        const auto weight = static_cast<unsigned>(std::lround((position - first) * 256.0));
+        result[static_cast<std::size_t>(i)] = weight >= 256 ? Tap { second, second, 0 } : Tap { first, second, weight };
+    }
+    return result;
+}
+
+// One row of a picture scaled to the fitted width.
+void sampleRow(const juce::Image::BitmapData& picture, const std::vector<Tap>& columns, const Tap& row,
+               std::uint8_t* out)
+{
+    const std::uint8_t* upper = picture.getLinePointer(row.first);
+    const std::uint8_t* lower = picture.getLinePointer(row.second);
+    const unsigned wy = row.weight;
+    for (const Tap& column : columns)
+    {
+        const std::uint8_t* a = upper + column.first * picture.pixelStride;
+        const std::uint8_t* b = upper + column.second * picture.pixelStride;
+        const std::uint8_t* c = lower + column.first * picture.pixelStride;
+        const std::uint8_t* d = lower + column.second * picture.pixelStride;
+        const unsigned wx = column.weight;
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            const unsigned top = a[channel] * (256 - wx) + b[channel] * wx;
+            const unsigned bottom = c[channel] * (256 - wx) + d[channel] * wx;
+            out[channel] = static_cast<std::uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+        }
+        out += 4;
+    }
+}
+
+template <Rule rule>
+void drawLayer(juce::Image::BitmapData& stage, const StageLayer& layer, unsigned a)
+{
+    const int width = stage.width;
+    const int height = stage.height;
+    if (layer.frame == nullptr || ! layer.frame->image.isValid())
+    {
+        for (int y = 0; y < height; ++y)
+            blendBlackRun<rule>(stage.getLinePointer(y), width, a);
+        return;
+    }
+
+    const juce::Image::BitmapData picture(layer.frame->image, juce::Image::BitmapData::readOnly);
+    const auto fit = StageCompositor::fitRect(picture.width, picture.height, width, height);
+    const bool unscaled = fit.getWidth() == picture.width && fit.getHeight() == picture.height;
+    const auto columns = unscaled ? std::vector<Tap> {} : taps(fit.getWidth(), picture.width);
+    const auto rows = unscaled ? std::vector<Tap> {} : taps(fit.getHeight(), picture.height);
+    std::vector<std::uint8_t> scaled(unscaled ? 0 : static_cast<std::size_t>(fit.getWidth()) * 4);
+
+    for (int y = 0; y < height; ++y)
+    {
+        std::uint8_t* line = stage.getLinePointer(y);
+        if (y < fit.getY() || y >= fit.getBottom())
+        {
+            blendBlackRun<rule>(line, width, a);
+            continue;
+        }
+        blendBlackRun<rule>(line, fit.getX(), a);
+        blendBlackRun<rule>(line + fit.getRight() * 4, width - fit.getRight(), a);
+        const std::uint8_t* source = nullptr;
+        if (unscaled)
+            source = picture.getLinePointer(y - fit.getY());
+        else
+        {
+            sampleRow(picture, columns, rows[static_cast<std::size_t>(y - fit.getY())], scaled.data());
+            source = scaled.data();
+        }
+        blendRun<rule>(line + fit.getX() * 4, source, fit.getWidth(), a);
+    }
+}
+
+} // namespace
+
+juce::Rectangle<int> StageCompositor::fitRect(int pictureWidth, int pictureHeight, int stageWidth, int stageHeight)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0 || stageWidth <= 0 || stageHeight <= 0)
+        return {};
+    const double scale = std::min(static_cast<double>(stageWidth) / pictureWidth,
+                                  static_cast<double>(stageHeight) / pictureHeight);
+    const int width = std::clamp(static_cast<int>(std::lround(pictureWidth * scale)), 1, stageWidth);
+    const int height = std::clamp(static_cast<int>(std::lround(pictureHeight * scale)), 1, stageHeight);
+    return { (stageWidth - width) / 2, (stageHeight - height) / 2, width, height };
+}
+
+std::uint8_t StageCompositor::opacityStep(float opacity)
+{
+    if (! (opacity > 0.0f)) // also NaN
+        return 0;
+    return static_cast<std::uint8_t>(std::lround(std::min(opacity, 1.0f) * 255.0f));
+}
+
+std::uint8_t StageCompositor::blend(VisualBlendMode mode, bool firstLayer, std::uint8_t below, std::uint8_t layer,
+                                    std::uint8_t opacity)
+{
+    switch (ruleFor(mode, firstLayer))
+    {
+        case Rule::first:       return static_cast<std::uint8_t>(blendChannel<Rule::first>(below, layer, opacity));
+        case Rule::normal:      return static_cast<std::uint8_t>(blendChannel<Rule::normal>(below, layer, opacity));
+        case Rule::multiply:    return static_cast<std::uint8_t>(blendChannel<Rule::multiply>(below, layer, opacity));
+        case Rule::screen:      return static_cast<std::uint8_t>(blendChannel<Rule::screen>(below, layer, opacity));
+        case Rule::plusLighter: return static_cast<std::uint8_t>(blendChannel<Rule::plusLighter>(below, layer, opacity));
+    }
+    return below;
+}
+
+void StageCompositor::composite(const StageLayers& stage, juce::Image& target)
+{
+    if (! target.isValid())
+        return;
+    juce::Image::BitmapData pixels(target, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        std::uint8_t* line = pixels.getLinePointer(y);
+        for (int x = 0; x < pixels.width; ++x, line += pixels.pixelStride)
+        {
+            line[0] = line[1] = line[2] = 0;
+            if (pixels.pixelStride == 4)
+                line[3] = 255;
+        }
+    }
+    if (pixels.pixelStride != 4)
+        return; // the stage is always drawn into ARGB images
+
+    for (std::size_t i = 0; i < stage.layers.size(); ++i)
+    {
+        const StageLayer& layer = stage.layers[i];
+        const unsigned a = opacityStep(layer.opacity);
+        switch (ruleFor(stage.blendMode, i == 0))
+        {
+            case Rule::first:       drawLayer<Rule::first>(pixels, layer, a); break;
+            case Rule::normal:      drawLayer<Rule::normal>(pixels, layer, a); break;
+            case Rule::multiply:    drawLayer<Rule::multiply>(pixels, layer, a); break;
+            case Rule::screen:      drawLayer<Rule::screen>(pixels, layer, a); break;
+            case Rule::plusLighter: drawLayer<Rule::plusLighter>(pixels, layer, a); break;
+        }
+    }
+}
+
+} // namespace tavo

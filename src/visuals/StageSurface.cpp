@@ -1,0 +1,206 @@
+#include "visuals/StageSurface.h"
+
+#include "visuals/StageCompositor.h"
+
+#include <iostream>
+
+namespace tavo {
+
+namespace {
+// How long a showing gpu surface waits for its OpenGL context before it draws in software instead.
+constexpr double contextWaitSeconds = 3.0;
+
+double realSeconds()
+{
+    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
+} // namespace
+
+StageSurface::StageSurface(RenderPath requested) : requestedPath(requested), path(requested)
+{
+    setInterceptsMouseClicks(false, false);
+    if (requested == RenderPath::hosted)
+        return;
+    setOpaque(true);
+    vblank = std::make_unique<juce::VBlankAttachment>(this, [this] {
+        if (isShowing())
+            advanceFrame();
+    });
+    if (requested == RenderPath::gpu)
+    {
+        context = std::make_unique<juce::OpenGLContext>();
+        context->setRenderer(this);
+        context->setComponentPaintingEnabled(false);
+        context->setContinuousRepainting(false);
+        context->attachTo(*this);
+    }
+}
+
+StageSurface::~StageSurface()
+{
+    vblank.reset();
+    if (context != nullptr)
+        context->detach(); // stops the render thread before anything it touches goes
+}
+
+void StageSurface::fallBackToSoftware(const juce::String& reason)
+{
+    if (path.load() != RenderPath::gpu)
+        return;
+    std::cout << "Stage drawn in software: " << reason << std::endl;
+    if (context != nullptr)
+        context->detach();
+    context.reset();
+    path = RenderPath::software;
+    lastPrepared = {};
+    repaint();
+}
+
+bool StageSurface::sameFrame(const StageLayers& a, const StageLayers& b)
+{
+    if (a.layers.size() != b.layers.size() || (a.layers.size() > 1 && a.blendMode != b.blendMode))
+        return false;
+    for (std::size_t i = 0; i < a.layers.size(); ++i)
+        if (a.layers[i].frame != b.layers[i].frame
+            || StageCompositor::opacityStep(a.layers[i].opacity) != StageCompositor::opacityStep(b.layers[i].opacity))
+            return false;
+    return true;
+}
+
+void StageSurface::advanceFrame()
+{
+    const RenderPath current = path.load();
+    if (current == RenderPath::hosted)
+        return;
+    if (current == RenderPath::gpu)
+    {
+        if (glFailed.load())
+        {
+            fallBackToSoftware(glFailure);
+            return;
+        }
+        if (! glReady.load() && isShowing())
+        {
+            if (gpuWaitStartedAt < 0)
+                gpuWaitStartedAt = realSeconds();
+            else if (realSeconds() - gpuWaitStartedAt > contextWaitSeconds)
+            {
+                fallBackToSoftware("no OpenGL context could be made");
+                return;
+            }
+        }
+    }
+
+    StageLayers next = layersForFrame();
+    if (serial > 0 && sameFrame(next, lastPrepared))
+        return;
+    next.serial = ++serial;
+    lastPrepared = next;
+    {
+        const std::lock_guard lock(frameLock);
+        frameToDraw = std::move(next);
+    }
+    if (current == RenderPath::gpu && context != nullptr)
+        context->triggerRepaint();
+    else
+        repaint();
+}
+
+void StageSurface::captureFrame(std::uint64_t minimumSerial, FrameCapture callback)
+{
+    {
+        const std::lock_guard lock(captureLock);
+        capture = std::make_pair(minimumSerial, std::move(callback));
+    }
+    if (path.load() == RenderPath::gpu && context != nullptr)
+        context->triggerRepaint();
+    else
+        repaint();
+}
+
+void StageSurface::deliverCapture(const StageLayers& frame, const std::function<juce::Image()>& pixels)
+{
+    FrameCapture callback;
+    {
+        const std::lock_guard lock(captureLock);
+        if (! capture.has_value() || frame.serial < capture->first)
+            return;
+        callback = std::move(capture->second);
+        capture.reset();
+    }
+    if (callback)
+        callback(pixels(), frame.serial);
+}
+
+void StageSurface::resized()
+{
+    const double scale = context != nullptr ? std::max(1.0, context->getRenderingScale()) : 1.0;
+    pixelWidth = juce::roundToInt(getWidth() * scale);
+    pixelHeight = juce::roundToInt(getHeight() * scale);
+    lastPrepared = {}; // the next frame is drawn at the new size whatever it shows
+    if (path.load() == RenderPath::gpu && context != nullptr)
+        context->triggerRepaint();
+    else
+        repaint();
+}
+
+void StageSurface::paint(juce::Graphics& g)
+{
+    if (path.load() != RenderPath::software)
+        return;
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    if (serial == 0)
+        advanceFrame(); // painted before any display refresh (a snapshot): prepare the first frame now
+
+    StageLayers frame;
+    {
+        const std::lock_guard lock(frameLock);
+        frame = frameToDraw;
+    }
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int width = std::max(1, juce::roundToInt(getWidth() * scale));
+    const int height = std::max(1, juce::roundToInt(getHeight() * scale));
+    if (softwareImage.getWidth() != width || softwareImage.getHeight() != height)
+        softwareImage = juce::Image(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    StageCompositor::composite(frame, softwareImage);
+    g.drawImage(softwareImage, getLocalBounds().toFloat());
+    ++drawn;
+    deliverCapture(frame, [this] { return softwareImage.createCopy(); });
+}
+
+void StageSurface::newOpenGLContextCreated()
+{
+    juce::String failure;
+    if (glRenderer.create(failure))
+    {
+        glReady = true;
+        return;
+    }
+    glFailure = "the stage shader did not build (" + failure.trim() + ")";
+    glFailed = true;
+}
+
+void StageSurface::renderOpenGL()
+{
+    if (! glReady.load())
+        return;
+    StageLayers frame;
+    {
+        const std::lock_guard lock(frameLock);
+        frame = frameToDraw;
+    }
+    const int width = pixelWidth.load();
+    const int height = pixelHeight.load();
+    glRenderer.render(frame, width, height);
+    ++drawn;
+    deliverCapture(frame, [width, height] { return StageGLRenderer::readPixels(width, height); });
+}
+
+void StageSurface::openGLContextClosing()
+{
+    glRenderer.release();
+    glReady = false;
+}
+
+} // namespace tavo

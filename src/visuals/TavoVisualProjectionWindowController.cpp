@@ -1,0 +1,74 @@
+#include "visuals/TavoVisualProjectionWindowController.h"
+
+#include "engine/AudioEngine.h"
+#include "visuals/LocalizedString.h"
+#include "visuals/ProjectionPlacement.h"
+#include "visuals/TavoVisualEngine.h"
+
+namespace tavo {
+
+TavoVisualProjectionWindowController& TavoVisualProjectionWindowController::shared()
+{
+    static TavoVisualProjectionWindowController controller;
+    return controller;
+}
+
+TavoVisualProjectionWindowController::~TavoVisualProjectionWindowController()
+{
+    closeWindow();
+}
+
+std::unique_ptr<TavoVisualProjectionView> TavoVisualProjectionWindowController::makeView(AudioEngine& audioEngine,
+                                                                                          Language language) const
+{
+    Settings settings;
+    if (settingsSource)
+        if (const auto current = settingsSource())
+            settings = *current;
+    return std::make_unique<TavoVisualProjectionView>(audioEngine.visualEngine(), language, settings.blendMode,
+                                                      settings.backgroundVideoPath, renderPath);
+}
+
+void TavoVisualProjectionWindowController::show(AudioEngine& audioEngine, Language language,
+                                                std::optional<juce::Displays::Display> display, bool enterFullScreen)
+{
+    if (projectionWindow == nullptr)
+    {
+        projectionWindow = std::make_unique<TavoVisualProjectionWindow>(
+            localizedString(TextKey::visualProjectionWindow, language));
+        projectionWindow->setProjectionView(makeView(audioEngine, language));
+    }
+    else if (projectionWindow->projectionView() != nullptr)
+        projectionWindow->setProjectionView(makeView(audioEngine, language));
+
+    if (display.has_value())
+        projectionWindow->placeOn(display->userArea);
+    else if (! projectionWindow->hasBeenPlaced())
+    {
+        // A new window goes to the main display; with none it keeps the size it was made with.
+        if (const auto main = ProjectionPlacement::mainDisplay(ProjectionPlacement::currentDisplays()))
+            projectionWindow->placeOn(main->userArea);
+    }
+
+    projectionWindow->setVisible(true);
+    projectionWindow->toFront(true);
+    juce::Process::makeForegroundProcess();
+    if (enterFullScreen && ! projectionWindow->isInFullScreen())
+        projectionWindow->toggleFullScreen();
+}
+
+void TavoVisualProjectionWindowController::refresh(AudioEngine& audioEngine, Language language)
+{
+    if (projectionWindow == nullptr || projectionWindow->projectionView() == nullptr)
+        return;
+    projectionWindow->setProjectionView(makeView(audioEngine, language));
+}
+
+void TavoVisualProjectionWindowController::closeWindow()
+{
+    if (projectionWindow != nullptr)
+        projectionWindow->setVisible(false);
+    projectionWindow.reset();
+}
+
+} // namespace tavo
