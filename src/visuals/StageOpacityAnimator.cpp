@@ -16,6 +16,11 @@ void StageOpacityAnimator::enter(const Uuid& layer, double opacity, double now)
         ramps[layer] = { opacity, opacity, now };
 }
 
+void StageOpacityAnimator::jump(const Uuid& layer, double opacity, double now)
+{
+    ramps[layer] = { opacity, opacity, now };
+}
+
 void StageOpacityAnimator::retarget(const Uuid& layer, double opacity, double now)
 {
     const auto found = ramps.find(layer);

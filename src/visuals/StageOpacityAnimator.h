@@ -18,6 +18,9 @@ public:
 
     // A layer now on the stage; one already known keeps its ramp.
     void enter(const Uuid& layer, double opacity, double now);
+    bool knows(const Uuid& layer) const { return ramps.count(layer) != 0; }
+    // The layer shows `opacity` from now on, without a ramp.
+    void jump(const Uuid& layer, double opacity, double now);
     // The layer's opacity became `opacity` at `now`: ramps there from what it shows now.
     void retarget(const Uuid& layer, double opacity, double now);
     // Forgets layers that left the stage.

@@ -1,5 +1,6 @@
 #include "visuals/TavoVisualProjectionView.h"
 
+#include "controls/TavoLookAndFeel.h"
 #include "visuals/TavoVisualEngine.h"
 
 namespace tavo {
@@ -77,7 +78,7 @@ juce::Image TavoVisualProjectionView::drawTitle(int width, int height, float sca
     juce::Graphics g(image);
     g.fillAll(juce::Colours::black);
     g.setColour(juce::Colours::white.withAlpha(0.2f));
-    g.setFont(juce::Font("Inter", 40.0f * scale, juce::Font::bold));
+    g.setFont(TavoLookAndFeel::font(40.0f * scale, TavoLookAndFeel::Weight::bold));
     g.drawText(titleText, image.getBounds(), juce::Justification::centred, false);
     return image;
 }

@@ -1,5 +1,7 @@
 #include "visuals/TavoVisualStageView.h"
 
+#include <algorithm>
+
 namespace tavo {
 
 TavoVisualStageView::TavoVisualStageView(MainScheduler& clock, RenderPath renderPath)
@@ -16,12 +18,20 @@ void TavoVisualStageView::setPlayers(std::vector<std::shared_ptr<TavoVisualClipP
     for (const auto& player : players)
     {
         ids.push_back(player->id);
+        if (opacities.knows(player->id))
+            continue;
         opacities.enter(player->id, player->opacity.get(), now);
-        opacitySubscriptions.push_back(player->opacity.subscribe([this, id = player->id](double value) {
-            opacities.retarget(id, value, clock.uptimeSeconds());
-        }));
+        enteredSinceLastFrame.insert(player->id);
     }
+    for (const auto& player : players)
+        opacitySubscriptions.push_back(player->opacity.subscribe([this, id = player->id](double value) {
+            if (enteredSinceLastFrame.count(id) != 0)
+                opacities.jump(id, value, clock.uptimeSeconds());
+            else
+                opacities.retarget(id, value, clock.uptimeSeconds());
+        }));
     opacities.keepOnly(ids);
+    std::erase_if(enteredSinceLastFrame, [&ids](const Uuid& id) { return std::find(ids.begin(), ids.end(), id) == ids.end(); });
     shownPlayers = std::move(players);
 }
 
@@ -40,6 +50,7 @@ StageLayers TavoVisualStageView::layersForFrame()
     StageLayers stage;
     stage.blendMode = mode;
     const double now = clock.uptimeSeconds();
+    enteredSinceLastFrame.clear();
     stage.layers.reserve(shownPlayers.size());
     for (const auto& player : shownPlayers)
         stage.layers.push_back({ player->frameForNow(), static_cast<float>(opacities.valueAt(player->id, now)) });

@@ -1,15 +1,17 @@
 #include "visuals/VisualEditorRow.h"
 
 #include "visuals/LocalizedString.h"
-#include "visuals/VisualNotePickerLayout.h"
+#include "controls/NoteName.h"
+#include "controls/TavoIcons.h"
+#include "controls/TavoLookAndFeel.h"
 
 namespace tavo {
 
 namespace {
 
-const juce::Colour selectedBackground { 42, 46, 52 };
-const juce::Colour background = juce::Colour::greyLevel(28.0f / 255.0f);
-const juce::Colour border = juce::Colour::greyLevel(50.0f / 255.0f);
+const juce::Colour selectedBackground = TavoLookAndFeel::rgb(42, 46, 52);
+const juce::Colour background = TavoLookAndFeel::grey(28);
+const juce::Colour border = TavoLookAndFeel::grey(50);
 constexpr float cornerRadius = 6.0f;
 constexpr int padding = 10;
 constexpr int spacing = 8;
@@ -30,7 +32,7 @@ public:
         g.setColour(accent.withAlpha(0.75f));
         g.fillRoundedRectangle(area, 4.0f);
         g.setColour(juce::Colours::white);
-        g.setFont(juce::Font("Inter", 13.0f, juce::Font::bold));
+        g.setFont(TavoLookAndFeel::font(13.0f, TavoLookAndFeel::Weight::black));
         g.drawText(getButtonText(), area, juce::Justification::centred, false);
     }
 
@@ -46,21 +48,8 @@ public:
 
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override
     {
-        const auto area = getLocalBounds().toFloat().withSizeKeepingCentre(14.0f, 16.0f);
-        juce::Path bin;
-        bin.addRectangle(area.getX(), area.getY() + 1.5f, area.getWidth(), 1.5f); // lid
-        bin.addRectangle(area.getCentreX() - 2.5f, area.getY(), 5.0f, 1.5f);     // handle
-        const auto body = area.withTrimmedTop(4.0f).reduced(1.5f, 0.0f);
-        juce::Path can;
-        can.addRoundedRectangle(body, 1.5f);
-        g.setColour(juce::Colours::red.withAlpha(down ? 0.6f : highlighted ? 0.85f : 1.0f));
-        g.fillPath(bin);
-        g.strokePath(can, juce::PathStrokeType(1.5f));
-        for (const float x : { 0.33f, 0.67f })
-        {
-            const float lineX = body.getX() + body.getWidth() * x;
-            g.drawLine(lineX, body.getY() + 2.5f, lineX, body.getBottom() - 2.5f, 1.2f);
-        }
+        const auto colour = juce::Colours::red.withAlpha(down ? 0.6f : highlighted ? 0.85f : 1.0f);
+        TavoIcons::draw(g, TavoIcons::Icon::trash, getLocalBounds().toFloat(), 14.0f, colour);
     }
 };
 
@@ -111,7 +100,7 @@ VisualEditorRow::VisualEditorRow(const Uuid& id, juce::Colour accentColour, Lang
 void VisualEditorRow::show(const VisualClipMapping& mapping, bool isSelected)
 {
     selected = isSelected;
-    badge.setButtonText(VisualNotePickerLayout::noteName(mapping.note));
+    badge.setButtonText(noteName(mapping.note));
     stepper.setValue(mapping.note, juce::dontSendNotification);
     hold.setToggleState(mapping.triggerMode == VisualTriggerMode::hold, juce::dontSendNotification);
     toggle.setToggleState(mapping.triggerMode == VisualTriggerMode::toggle, juce::dontSendNotification);
@@ -150,7 +139,7 @@ void VisualEditorRow::paint(juce::Graphics& g)
     g.setColour(selected ? accent.withAlpha(0.9f) : border);
     g.drawRoundedRectangle(area.reduced(lineWidth / 2.0f), cornerRadius, lineWidth);
 
-    const juce::Font font("Inter", 11.0f, juce::Font::bold);
+    const juce::Font font = TavoLookAndFeel::font(11.0f, TavoLookAndFeel::Weight::semibold);
     g.setFont(font);
     g.setColour(juce::Colours::white);
     g.drawText(truncatedInTheMiddle(fileName, font, static_cast<float>(fileNameArea.getWidth())), fileNameArea,

@@ -2,14 +2,16 @@
 
 #include "visuals/LocalizedString.h"
 #include "visuals/VideoFileChooser.h"
-#include "visuals/VisualNotePickerLayout.h"
+#include "controls/NoteName.h"
+#include "controls/TavoLookAndFeel.h"
 
 namespace tavo {
 
 namespace {
 
-const juce::Colour sheetBackground = juce::Colour::greyLevel(20.0f / 255.0f);
-const juce::Colour emptyBackground = juce::Colour::greyLevel(22.0f / 255.0f);
+const juce::Colour sheetBackground = TavoLookAndFeel::grey(20);
+const juce::Colour emptyBackground = TavoLookAndFeel::grey(22);
+using Weight = TavoLookAndFeel::Weight;
 constexpr int padding = 18;
 constexpr int sectionSpacing = 14;
 constexpr int headerHeight = 36;
@@ -286,10 +288,10 @@ void VisualEditorView::paint(juce::Graphics& g)
     g.fillAll(sheetBackground);
 
     g.setColour(juce::Colours::white);
-    g.setFont(juce::Font("Inter", 16.0f, juce::Font::bold));
+    g.setFont(TavoLookAndFeel::font(16.0f, Weight::bold));
     g.drawText(localizedString(TextKey::visualTitle, language), padding, padding, 400, 20, juce::Justification::centredLeft, false);
     g.setColour(juce::Colours::grey);
-    g.setFont(juce::Font("Inter", 11.0f, juce::Font::bold));
+    g.setFont(TavoLookAndFeel::font(11.0f, Weight::semibold));
     g.drawText(juce::String::fromUTF8(channelName.c_str()), padding, padding + 23, 400, 14,
                juce::Justification::centredLeft, true);
 
@@ -299,14 +301,14 @@ void VisualEditorView::paint(juce::Graphics& g)
         g.setColour(emptyBackground);
         g.fillRoundedRectangle(body.toFloat(), 6.0f);
         g.setColour(juce::Colours::grey);
-        g.setFont(juce::Font("Inter", 12.0f, juce::Font::bold));
+        g.setFont(TavoLookAndFeel::font(12.0f, Weight::semibold));
         g.drawText(localizedString(TextKey::visualNoClips, language), body, juce::Justification::centred, false);
         return;
     }
 
     const int panelX = body.getX() + listWidth + sectionSpacing;
     g.setColour(juce::Colours::grey);
-    g.setFont(juce::Font("Inter", 11.0f, juce::Font::bold));
+    g.setFont(TavoLookAndFeel::font(11.0f, Weight::bold));
     g.drawText(localizedString(TextKey::visualPreview, language), panelX, body.getY(), previewWidth, previewLabelHeight,
                juce::Justification::centredLeft, false);
 
@@ -316,7 +318,7 @@ void VisualEditorView::paint(juce::Graphics& g)
     if (previewVideo == nullptr)
     {
         g.setColour(juce::Colours::white.withAlpha(0.35f));
-        g.setFont(juce::Font("Inter", 12.0f, juce::Font::bold));
+        g.setFont(TavoLookAndFeel::font(12.0f, Weight::semibold));
         g.drawText(localizedString(TextKey::playbackNoFileSelected, language), box, juce::Justification::centred, false);
     }
 
@@ -324,10 +326,10 @@ void VisualEditorView::paint(juce::Graphics& g)
     {
         const juce::Rectangle<int> caption { panelX, box.getBottom() + previewSpacing, previewWidth, captionHeight };
         g.setColour(juce::Colours::white);
-        g.setFont(juce::Font("Inter", 14.0f, juce::Font::bold));
-        g.drawText(VisualNotePickerLayout::noteName(mapping->note), caption, juce::Justification::centredLeft, false);
+        g.setFont(TavoLookAndFeel::font(14.0f, Weight::black));
+        g.drawText(noteName(mapping->note), caption, juce::Justification::centredLeft, false);
         g.setColour(accent);
-        g.setFont(juce::Font("Inter", 11.0f, juce::Font::bold));
+        g.setFont(TavoLookAndFeel::font(11.0f, Weight::bold));
         const auto mode = mapping->triggerMode == VisualTriggerMode::hold ? TextKey::visualHoldMode
                                                                           : TextKey::visualToggleMode;
         g.drawText(localizedString(mode, language), caption, juce::Justification::centredRight, false);

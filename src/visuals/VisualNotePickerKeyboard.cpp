@@ -1,11 +1,14 @@
 #include "visuals/VisualNotePickerKeyboard.h"
 
+#include "controls/NoteName.h"
+#include "controls/TavoLookAndFeel.h"
+
 namespace tavo {
 
 namespace {
-const juce::Colour whiteKeyColour = juce::Colour::greyLevel(30.0f / 255.0f);
-const juce::Colour whiteKeyBorder = juce::Colour::greyLevel(70.0f / 255.0f);
-const juce::Colour blackKeyBorder = juce::Colour::greyLevel(130.0f / 255.0f);
+const juce::Colour whiteKeyColour = TavoLookAndFeel::grey(30);
+const juce::Colour whiteKeyBorder = TavoLookAndFeel::grey(70);
+const juce::Colour blackKeyBorder = TavoLookAndFeel::grey(130);
 const juce::Colour labelColour = juce::Colours::grey;
 constexpr float borderWidth = 0.5f;
 constexpr float labelSize = 8.0f;
@@ -28,7 +31,7 @@ void VisualNotePickerKeyboard::resized()
 
 void VisualNotePickerKeyboard::paint(juce::Graphics& g)
 {
-    const juce::Font label(juce::Font("Inter", labelSize, juce::Font::plain).boldened());
+    const juce::Font label = TavoLookAndFeel::font(labelSize, TavoLookAndFeel::Weight::semibold);
     for (const auto& key : keyLayout)
     {
         const bool selected = key.note == selectedNote;
@@ -43,7 +46,7 @@ void VisualNotePickerKeyboard::paint(juce::Graphics& g)
                 g.setColour(selected ? juce::Colours::black : labelColour);
                 g.setFont(label);
                 const auto area = key.bounds.withTrimmedBottom(labelBottomGap);
-                g.drawText(VisualNotePickerLayout::noteName(key.note), area, juce::Justification::centredBottom, false);
+                g.drawText(noteName(key.note), area, juce::Justification::centredBottom, false);
             }
         }
     }

@@ -1,26 +1,10 @@
 #include "visuals/VisualNotePickerLayout.h"
 
+#include "controls/KeyboardLayout.h"
+
 #include <algorithm>
-#include <array>
 
 namespace tavo {
-
-bool VisualNotePickerLayout::isBlackNote(int note)
-{
-    switch (((note % 12) + 12) % 12)
-    {
-        case 1: case 3: case 6: case 8: case 10: return true;
-        default:                                 return false;
-    }
-}
-
-std::string VisualNotePickerLayout::noteName(int note)
-{
-    static constexpr std::array<const char*, 12> names { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    const int pitchClass = ((note % 12) + 12) % 12;
-    const int octave = (note - pitchClass) / 12 - 1;
-    return std::string(names[static_cast<std::size_t>(pitchClass)]) + std::to_string(octave);
-}
 
 std::vector<VisualNotePickerLayout::Key> VisualNotePickerLayout::layout(int startNote, int keyCount, float width,
                                                                         float height)
@@ -28,7 +12,7 @@ std::vector<VisualNotePickerLayout::Key> VisualNotePickerLayout::layout(int star
     std::vector<int> whiteNotes;
     std::vector<int> blackNotes;
     for (int note = startNote; note < startNote + std::max(keyCount, 0); ++note)
-        (isBlackNote(note) ? blackNotes : whiteNotes).push_back(note);
+        (KeyboardLayout::isBlackNote(note) ? blackNotes : whiteNotes).push_back(note);
 
     const float whiteWidth = width / static_cast<float>(std::max<std::size_t>(whiteNotes.size(), 1));
     const float blackWidth = blackKeyWidthRatio * whiteWidth;

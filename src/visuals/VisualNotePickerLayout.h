@@ -26,11 +26,6 @@ public:
         juce::Rectangle<float> bounds;
     };
 
-    // C#, D#, F#, G#, A#.
-    static bool isBlackNote(int note);
-    // "C4" for 60, "C-1" for 0.
-    static std::string noteName(int note);
-
     // The keys of notes startNote … startNote + keyCount − 1 in a width × height view: the white keys from the
     // left, then the black keys drawn over them.
     static std::vector<Key> layout(int startNote, int keyCount, float width, float height);

@@ -189,3 +189,32 @@ TEST(StageView, AnEmptyStageIsBlackAndEveryLayerFollowsTheSize)
 
 } // namespace
 } // namespace tavo
+
+namespace tavo {
+namespace {
+
+// The engine appends a clip to the list and then shows it; the stage takes both as one step.
+TEST(StageView, AClipAppendedAndShownInOneStepShowsAtFullOpacityAtOnceAndFadesAfterwards)
+{
+    if (! SolidClips::available())
+        GTEST_SKIP() << "the ffmpeg command-line tool is not installed";
+    VirtualScheduler scheduler;
+    TavoVisualClipPlayer::Context context { scheduler, MainThreadInbox::create(), {} };
+    auto clip = TavoVisualClipPlayer::make(VisualClipMapping(60, SolidClips::path("a.mov"), VisualTriggerMode::hold), context);
+    TavoVisualStageView stage(scheduler, Path::software);
+    stage.setSize(64, 36);
+
+    stage.setPlayers({ clip }); // appended while still transparent
+    clip->show();
+    EXPECT_EQ(stage.layersForFrame().layers.at(0).opacity, 1.0f);
+
+    clip->fadeOut();
+    scheduler.advance(0.04);
+    EXPECT_FLOAT_EQ(stage.layersForFrame().layers.at(0).opacity, 0.75f);
+    clip->show(); // back within the fade: ramps up from where it is
+    scheduler.advance(0.08);
+    EXPECT_FLOAT_EQ(stage.layersForFrame().layers.at(0).opacity, 0.875f);
+}
+
+} // namespace
+} // namespace tavo

@@ -117,6 +117,7 @@ private:
                                                 "-f lavfi -i color=c=blue:s=64x48:r=25:d=0.4 "
                                                 "-filter_complex [0:v][1:v]concat=n=2:v=1:a=0 -pix_fmt yuv420p")
                           && run("sound-only.mp4", "-f lavfi -i sine=d=0.5 -c:a aac")
+                          && run("pattern.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:d=1 -pix_fmt yuv420p")
                           && solid("a.mov", 200, 100, 50, 32, 18) && solid("b.mov", 60, 120, 240, 32, 18)
                           && solid("c.mov", 128, 200, 90, 32, 18) && solid("d.mov", 250, 250, 0, 24, 18);
         if (! made)

@@ -20,16 +20,6 @@ const Layout::Key* keyOf(const std::vector<Layout::Key>& keys, int note)
     return found == keys.end() ? nullptr : &*found;
 }
 
-TEST(VisualNotePicker, NamesNotesByPitchClassAndOctave)
-{
-    const std::vector<std::pair<int, std::string>> names {
-        { 0, "C-1" }, { 1, "C#-1" }, { 11, "B-1" }, { 12, "C0" }, { 24, "C1" }, { 60, "C4" }, { 61, "C#4" },
-        { 70, "A#4" }, { 95, "B6" }, { 127, "G9" }, { 255, "D#20" },
-    };
-    for (const auto& [note, name] : names)
-        EXPECT_EQ(Layout::noteName(note), name);
-}
-
 TEST(VisualNotePicker, TheEditorsRangeHas42WhiteAnd30BlackKeys)
 {
     const auto keys = Layout::layout(24, 72, 620.0f, 105.0f);
