@@ -15,6 +15,7 @@ extern "C" {
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <utility>
 
 namespace tavo {
@@ -540,6 +541,8 @@ bool ClipDecoder::isDecoding() const
 
 void ClipDecoder::run()
 {
+    // Named so the decoding's CPU can be told apart; the codec's own threads inherit the name.
+    pthread_setname_np(pthread_self(), "tavo.clip");
     for (;;)
     {
         const SessionEnd end = runSession();

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tavo {
@@ -122,14 +126,15 @@ void sampleRow(const juce::Image::BitmapData& picture, const std::vector<Tap>& c
     }
 }
 
+// Draws the layer into the stage rows firstRow to endRow − 1.
 template <Rule rule>
-void drawLayer(juce::Image::BitmapData& stage, const StageLayer& layer, unsigned a)
+void drawLayer(juce::Image::BitmapData& stage, const StageLayer& layer, unsigned a, int firstRow, int endRow)
 {
     const int width = stage.width;
     const int height = stage.height;
     if (layer.frame == nullptr || ! layer.frame->image.isValid())
     {
-        for (int y = 0; y < height; ++y)
+        for (int y = firstRow; y < endRow; ++y)
             blendBlackRun<rule>(stage.getLinePointer(y), width, a);
         return;
     }
@@ -141,7 +146,7 @@ void drawLayer(juce::Image::BitmapData& stage, const StageLayer& layer, unsigned
     const auto rows = unscaled ? std::vector<Tap> {} : taps(fit.getHeight(), picture.height);
     std::vector<std::uint8_t> scaled(unscaled ? 0 : static_cast<std::size_t>(fit.getWidth()) * 4);
 
-    for (int y = 0; y < height; ++y)
+    for (int y = firstRow; y < endRow; ++y)
     {
         std::uint8_t* line = stage.getLinePointer(y);
         if (y < fit.getY() || y >= fit.getBottom())
@@ -162,6 +167,109 @@ void drawLayer(juce::Image::BitmapData& stage, const StageLayer& layer, unsigned
         blendRun<rule>(line + fit.getX() * 4, source, fit.getWidth(), a);
     }
 }
+
+// A few threads that draw bands of a large stage alongside the caller. One composite at a time uses them.
+class BandWorkers
+{
+public:
+    static BandWorkers& shared()
+    {
+        static BandWorkers workers;
+        return workers;
+    }
+
+    int threads() const { return static_cast<int>(workers.size()); }
+
+    // Runs work(band) for every band, on the workers and the calling thread; returns when all have run.
+    void run(int bands, const std::function<void(int)>& work)
+    {
+        const std::lock_guard oneAtATime(callers);
+        {
+            const std::lock_guard lock(mutex);
+            job = &work;
+            total = bands;
+            next = 0;
+            finished = 0;
+        }
+        wake.notify_all();
+        takeBands();
+        std::unique_lock lock(mutex);
+        allDone.wait(lock, [this] { return finished == total; });
+        job = nullptr;
+    }
+
+private:
+    BandWorkers()
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned count = std::min(3u, cores > 1 ? cores - 1 : 0u);
+        for (unsigned i = 0; i < count; ++i)
+            workers.emplace_back([this] { work(); });
+    }
+
+    ~BandWorkers()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (auto& worker : workers)
+            worker.join();
+    }
+
+    void takeBands()
+    {
+        for (;;)
+        {
+            int band = 0;
+            const std::function<void(int)>* current = nullptr;
+            {
+                const std::lock_guard lock(mutex);
+                if (job == nullptr || next >= total)
+                    return;
+                band = next++;
+                current = job;
+            }
+            (*current)(band);
+            bool last = false;
+            {
+                const std::lock_guard lock(mutex);
+                last = ++finished == total;
+            }
+            if (last)
+                allDone.notify_all();
+        }
+    }
+
+    void work()
+    {
+        for (;;)
+        {
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || (job != nullptr && next < total); });
+                if (stopping)
+                    return;
+            }
+            takeBands();
+        }
+    }
+
+    std::mutex callers;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable allDone;
+    const std::function<void(int)>* job = nullptr;
+    int total = 0;
+    int next = 0;
+    int finished = 0;
+    bool stopping = false;
+    std::vector<std::thread> workers;
+};
+
+// Below this many pixel-layers a stage is drawn on the calling thread alone.
+constexpr long long parallelWorkThreshold = 1 << 19;
 
 } // namespace
 
@@ -202,32 +310,42 @@ void StageCompositor::composite(const StageLayers& stage, juce::Image& target)
     if (! target.isValid())
         return;
     juce::Image::BitmapData pixels(target, juce::Image::BitmapData::readWrite);
-    for (int y = 0; y < pixels.height; ++y)
-    {
-        std::uint8_t* line = pixels.getLinePointer(y);
-        for (int x = 0; x < pixels.width; ++x, line += pixels.pixelStride)
-        {
-            line[0] = line[1] = line[2] = 0;
-            if (pixels.pixelStride == 4)
-                line[3] = 255;
-        }
-    }
     if (pixels.pixelStride != 4)
         return; // the stage is always drawn into ARGB images
 
-    for (std::size_t i = 0; i < stage.layers.size(); ++i)
-    {
-        const StageLayer& layer = stage.layers[i];
-        const unsigned a = opacityStep(layer.opacity);
-        switch (ruleFor(stage.blendMode, i == 0))
+    // Rows are independent: a large stage is drawn in bands on several threads.
+    const long long work = static_cast<long long>(pixels.width) * pixels.height * std::max<std::size_t>(stage.layers.size(), 1);
+    const int bands = work >= parallelWorkThreshold ? BandWorkers::shared().threads() + 1 : 1;
+    const auto drawBand = [&](int band) {
+        const int firstRow = pixels.height * band / bands;
+        const int endRow = pixels.height * (band + 1) / bands;
+        for (int y = firstRow; y < endRow; ++y)
         {
-            case Rule::first:       drawLayer<Rule::first>(pixels, layer, a); break;
-            case Rule::normal:      drawLayer<Rule::normal>(pixels, layer, a); break;
-            case Rule::multiply:    drawLayer<Rule::multiply>(pixels, layer, a); break;
-            case Rule::screen:      drawLayer<Rule::screen>(pixels, layer, a); break;
-            case Rule::plusLighter: drawLayer<Rule::plusLighter>(pixels, layer, a); break;
+            std::uint8_t* line = pixels.getLinePointer(y);
+            for (int x = 0; x < pixels.width; ++x, line += 4)
+            {
+                line[0] = line[1] = line[2] = 0;
+                line[3] = 255;
+            }
         }
-    }
+        for (std::size_t i = 0; i < stage.layers.size(); ++i)
+        {
+            const StageLayer& layer = stage.layers[i];
+            const unsigned a = opacityStep(layer.opacity);
+            switch (ruleFor(stage.blendMode, i == 0))
+            {
+                case Rule::first:       drawLayer<Rule::first>(pixels, layer, a, firstRow, endRow); break;
+                case Rule::normal:      drawLayer<Rule::normal>(pixels, layer, a, firstRow, endRow); break;
+                case Rule::multiply:    drawLayer<Rule::multiply>(pixels, layer, a, firstRow, endRow); break;
+                case Rule::screen:      drawLayer<Rule::screen>(pixels, layer, a, firstRow, endRow); break;
+                case Rule::plusLighter: drawLayer<Rule::plusLighter>(pixels, layer, a, firstRow, endRow); break;
+            }
+        }
+    };
+    if (bands == 1)
+        drawBand(0);
+    else
+        BandWorkers::shared().run(bands, drawBand);
 }
 
 } // namespace tavo

@@ -21,7 +21,8 @@ namespace tavo {
 //   screen                           a·S + (1 − a·S)·D
 //   plusLighter                      min(1, a·S + D)
 // A picture is fitted into the stage keeping its proportions and centred (fitRect); inside that rectangle it
-// is sampled bilinearly at pixel centres with clamped edges, outside it the layer is black.
+// is sampled bilinearly at pixel centres with clamped edges, outside it the layer is black. A large stage is
+// drawn in bands of rows on a few worker threads of its own, the caller drawing one band.
 // Thread: any; pure functions of their arguments.
 class StageCompositor
 {

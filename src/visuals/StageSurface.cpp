@@ -16,7 +16,34 @@ double realSeconds()
 }
 } // namespace
 
-StageSurface::StageSurface(RenderPath requested) : requestedPath(requested), path(requested)
+namespace {
+// What the OpenGL here turned out to be, once a surface of the automatic path has made a context.
+enum class OpenGLKind
+{
+    unknown,
+    hardware,
+    softwareRasterizer,
+};
+std::atomic<OpenGLKind> openGLKind { OpenGLKind::unknown };
+
+StageSurface::RenderPath startingPath(StageSurface::RenderPath requested)
+{
+    if (requested != StageSurface::RenderPath::automatic)
+        return requested;
+    return openGLKind.load() == OpenGLKind::softwareRasterizer ? StageSurface::RenderPath::software
+                                                               : StageSurface::RenderPath::gpu;
+}
+
+// Mesa's software rasterizers name themselves in GL_RENDERER.
+bool isSoftwareRasterizer(const juce::String& renderer)
+{
+    return renderer.containsIgnoreCase("llvmpipe") || renderer.containsIgnoreCase("softpipe")
+           || renderer.containsIgnoreCase("swrast") || renderer.containsIgnoreCase("software rasterizer");
+}
+} // namespace
+
+StageSurface::StageSurface(RenderPath requested)
+    : requestedPath(requested), path(startingPath(requested))
 {
     setInterceptsMouseClicks(false, false);
     if (requested == RenderPath::hosted)
@@ -26,7 +53,7 @@ StageSurface::StageSurface(RenderPath requested) : requestedPath(requested), pat
         if (isShowing())
             advanceFrame();
     });
-    if (requested == RenderPath::gpu)
+    if (path.load() == RenderPath::gpu)
     {
         context = std::make_unique<juce::OpenGLContext>();
         context->setRenderer(this);
@@ -106,6 +133,18 @@ void StageSurface::advanceFrame()
         repaint();
 }
 
+void StageSurface::advanceFrameSoon()
+{
+    if (std::exchange(frameSoonRequested, true))
+        return;
+    juce::MessageManager::callAsync([surface = juce::Component::SafePointer<StageSurface>(this)] {
+        if (surface == nullptr)
+            return;
+        surface->frameSoonRequested = false;
+        surface->advanceFrame();
+    });
+}
+
 void StageSurface::captureFrame(std::uint64_t minimumSerial, FrameCapture callback)
 {
     {
@@ -166,11 +205,22 @@ void StageSurface::paint(juce::Graphics& g)
     StageCompositor::composite(frame, softwareImage);
     g.drawImage(softwareImage, getLocalBounds().toFloat());
     ++drawn;
+    drawnSerial = frame.serial;
     deliverCapture(frame, [this] { return softwareImage.createCopy(); });
 }
 
 void StageSurface::newOpenGLContextCreated()
 {
+    const auto* name = reinterpret_cast<const char*>(juce::gl::glGetString(juce::gl::GL_RENDERER));
+    const juce::String renderer = name != nullptr ? juce::String(name) : juce::String();
+    const bool softwareRasterizer = isSoftwareRasterizer(renderer);
+    openGLKind = softwareRasterizer ? OpenGLKind::softwareRasterizer : OpenGLKind::hardware;
+    if (requestedPath == RenderPath::automatic && softwareRasterizer)
+    {
+        glFailure = "the only OpenGL here is a software rasterizer (" + renderer + ")";
+        glFailed = true;
+        return;
+    }
     juce::String failure;
     if (glRenderer.create(failure))
     {
@@ -194,6 +244,7 @@ void StageSurface::renderOpenGL()
     const int height = pixelHeight.load();
     glRenderer.render(frame, width, height);
     ++drawn;
+    drawnSerial = frame.serial;
     deliverCapture(frame, [width, height] { return StageGLRenderer::readPixels(width, height); });
 }
 

@@ -19,6 +19,8 @@ namespace tavo {
 // layers to show and draws them when they differ from the last frame.
 //
 // Render paths:
+//   automatic the gpu path on a graphics card; where the only OpenGL is a software rasterizer (Mesa's
+//             llvmpipe and the like), the software path, which composites several times faster there
 //   gpu       an OpenGL context of its own (juce_opengl) draws with StageGLRenderer on its render thread;
 //             when no context can be made (or its shader does not build) the surface falls back to software
 //             and says so in one line
@@ -32,6 +34,7 @@ class StageSurface : public juce::Component, private juce::OpenGLRenderer
 public:
     enum class RenderPath
     {
+        automatic,
         gpu,
         software,
         hosted,
@@ -40,7 +43,7 @@ public:
     explicit StageSurface(RenderPath requested);
     ~StageSurface() override;
 
-    // The path in use: a gpu surface may have fallen back to software.
+    // The path in use (gpu or software for a surface that draws itself): a gpu surface may have fallen back.
     RenderPath renderPath() const { return path.load(); }
 
     // What the surface shows in the frame being prepared. Called once per display frame on the message
@@ -51,9 +54,15 @@ public:
     // display refresh calls this; offscreen users (tests, benchmarks) call it themselves.
     void advanceFrame();
 
+    // Prepares a frame as soon as the message thread is free, rather than at the next display refresh: for a
+    // change the audience must see at once (a note). Several requests before then make one frame.
+    void advanceFrameSoon();
+
     // Serial of the last frame prepared with new content (0 before the first).
     std::uint64_t preparedSerial() const { return serial; }
     std::uint64_t drawnFrames() const { return drawn.load(); }
+    // Serial of the frame drawn last (0 before the first).
+    std::uint64_t lastDrawnSerial() const { return drawnSerial.load(); }
 
     // Calls back once, on the thread that drew it, with the pixels of the first frame drawn from now on whose
     // serial is at least `minimumSerial`, and has the current frame drawn again. For screenshots and tests.
@@ -76,6 +85,7 @@ private:
     std::atomic<RenderPath> path;
     std::uint64_t serial = 0;
     std::atomic<std::uint64_t> drawn { 0 };
+    std::atomic<std::uint64_t> drawnSerial { 0 };
     StageLayers lastPrepared;
 
     std::mutex frameLock; // the frame handed to the render thread
@@ -91,6 +101,7 @@ private:
     std::atomic<int> pixelWidth { 0 };
     std::atomic<int> pixelHeight { 0 };
     std::atomic<bool> glReady { false };
+    bool frameSoonRequested = false;
     std::atomic<bool> glFailed { false };
     juce::String glFailure; // written on the render thread before glFailed is set
     double gpuWaitStartedAt = -1;

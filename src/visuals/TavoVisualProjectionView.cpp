@@ -37,6 +37,7 @@ void TavoVisualProjectionView::followActivePlayers()
         show(Content::title);
     if (stage != nullptr)
         stage->setPlayers(players);
+    advanceFrameSoon(); // a note's clip is drawn now, not at the next display refresh
 }
 
 void TavoVisualProjectionView::show(Content next)

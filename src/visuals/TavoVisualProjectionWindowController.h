@@ -39,8 +39,8 @@ public:
     // Where the settings come from (the menu controller's application state); none (the state is gone) or
     // an unset source gives blend mode plusLighter and no background video.
     std::function<std::optional<Settings>()> settingsSource;
-    // How the projection draws; the GPU path falls back to software by itself where OpenGL is missing.
-    StageSurface::RenderPath renderPath = StageSurface::RenderPath::gpu;
+    // How the projection draws: on the graphics card, else (no OpenGL, or only a software one) in software.
+    StageSurface::RenderPath renderPath = StageSurface::RenderPath::automatic;
 
     // Shows the window, making it when there is none, with new content from the engine's visual engine and
     // the settings. A display given places it on that display's visible area; with none, a window that has

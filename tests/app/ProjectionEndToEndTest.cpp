@@ -39,6 +39,7 @@ protected:
         engine = AudioEngine::create(rig.scheduler, testing::offlineOptions());
         rig.scheduler.runDue();
         menu.install(state, engine);
+        projection.renderPath = StageSurface::RenderPath::gpu; // OpenGL even where it is Mesa's software one
     }
 
     // A visual strip with a solid clip on note 60 and a test pattern on 62, its players built, as after loading a song.

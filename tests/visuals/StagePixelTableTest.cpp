@@ -129,6 +129,7 @@ TEST_P(StagePixelTable, LayersBlendByTheFormulas)
         stage.setPlayers(list);
         if (c.fadeTopHalfway)
         {
+            stage.advanceFrame(); // on screen for a frame, then fading
             list.back()->fadeOut();
             scheduler.advance(0.08);
         }
@@ -214,6 +215,33 @@ TEST(StageView, AClipAppendedAndShownInOneStepShowsAtFullOpacityAtOnceAndFadesAf
     clip->show(); // back within the fade: ramps up from where it is
     scheduler.advance(0.08);
     EXPECT_FLOAT_EQ(stage.layersForFrame().layers.at(0).opacity, 0.875f);
+}
+
+} // namespace
+} // namespace tavo
+
+namespace tavo {
+namespace {
+
+// The projection's own choice: OpenGL on a graphics card, its own compositing where OpenGL is only a software
+// rasterizer (as under Xvfb here). Whichever it takes, the stage shows the same pixels.
+TEST(StageView, TheAutomaticPathDrawsTheSamePixelsWhicheverWayItGoes)
+{
+    if (! SolidClips::available() || ! testing::hasDisplay())
+        GTEST_SKIP() << "needs the ffmpeg tool and an X display";
+    VirtualScheduler scheduler;
+    TavoVisualClipPlayer::Context context { scheduler, MainThreadInbox::create(), {} };
+    auto clip = TavoVisualClipPlayer::make(VisualClipMapping(60, SolidClips::path("d.mov"), VisualTriggerMode::hold), context);
+    ASSERT_TRUE(testing::runUntil([&] { return clip->status() == ClipDecoder::Status::ready; }));
+    clip->show();
+    TavoVisualStageView stage(scheduler, Path::automatic);
+    testing::OnDesktop shown(stage, 64, 36);
+    stage.setPlayers({ clip });
+    const auto image = testing::nextDrawnFrame(stage);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_NE(stage.renderPath(), Path::automatic) << "settled on one path";
+    EXPECT_TRUE(testing::within(testing::pixelAt(*image, 32, 18), SolidClips::d, 2));
+    EXPECT_EQ(testing::pixelAt(*image, 2, 18), (Rgb { 0, 0, 0 }));
 }
 
 } // namespace
