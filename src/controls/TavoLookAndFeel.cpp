@@ -120,6 +120,26 @@ juce::Colour TavoLookAndFeel::fromFloats(float red, float green, float blue)
     return juce::Colour::fromFloatRGBA(c(red), c(green), c(blue), 1.0f);
 }
 
+juce::Colour TavoLookAndFeel::standardRed()
+{
+    return rgb(255, 69, 58);
+}
+
+juce::Colour TavoLookAndFeel::standardGreen()
+{
+    return rgb(48, 209, 88);
+}
+
+juce::Colour TavoLookAndFeel::standardYellow()
+{
+    return rgb(255, 214, 10);
+}
+
+juce::Colour TavoLookAndFeel::standardGrey()
+{
+    return rgb(142, 142, 147);
+}
+
 juce::Colour TavoLookAndFeel::accent()
 {
     return juce::Colour::fromFloatRGBA(1.0f, 1.0f / 3.0f, 0.0f, 1.0f);

@@ -32,6 +32,11 @@ public:
     static juce::Colour fromFloats(float red, float green, float blue); // components 0…1, clamped
     static juce::Colour accent();    // orange, (1, 1/3, 0)
     static juce::Colour secondary(); // cyan, (0, 194/255, 194/255)
+    // The platform's standard colours in the dark appearance, where a view names one ("red", "green", …).
+    static juce::Colour standardRed();    // (255, 69, 58)
+    static juce::Colour standardGreen();  // (48, 209, 88)
+    static juce::Colour standardYellow(); // (255, 214, 10)
+    static juce::Colour standardGrey();   // (142, 142, 147)
 
     // Text at a size in points (the height of the em square, as the specification's sizes mean it).
     // Falls back to JUCE's default sans-serif face when Inter is not installed.

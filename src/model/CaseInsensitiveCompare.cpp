@@ -114,7 +114,33 @@ int compareBy(std::string_view a, std::string_view b, Key key) noexcept
     return 0;
 }
 
+// Whether the query matches the text from byte `start` on, character by character after case folding.
+bool matchesAt(std::string_view text, std::size_t start, std::string_view query) noexcept
+{
+    std::size_t i = start;
+    std::size_t j = 0;
+    while (j < query.size())
+    {
+        if (i >= text.size() || foldCase(nextCodePoint(text, i)) != foldCase(nextCodePoint(query, j)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool caseInsensitiveContains(std::string_view text, std::string_view query) noexcept
+{
+    if (query.empty())
+        return true;
+    for (std::size_t start = 0; start < text.size();)
+    {
+        if (matchesAt(text, start, query))
+            return true;
+        nextCodePoint(text, start); // on to the next character
+    }
+    return false;
+}
 
 int caseInsensitiveCompare(std::string_view a, std::string_view b) noexcept
 {

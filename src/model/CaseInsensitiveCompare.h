@@ -13,4 +13,10 @@ namespace tavo {
 // Thread: any.
 int caseInsensitiveCompare(std::string_view a, std::string_view b) noexcept;
 
+// Whether the UTF-8 text contains the query, ignoring letter case (with the same case folding as above) but not
+// accents: "piano" is found in "Grand PIANO", "élan" in "Élan" but not in "Elan". The query is used as typed
+// (spaces count); an empty query is found in every text. Allocates nothing.
+// Thread: any.
+bool caseInsensitiveContains(std::string_view text, std::string_view query) noexcept;
+
 } // namespace tavo

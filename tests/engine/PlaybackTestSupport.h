@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TestAudioFiles.h"
 #include "support/UniqueTempFolder.h"
 #include "EngineTestSupport.h"
 
@@ -49,33 +50,7 @@ protected:
 
     juce::File write(const std::string& name, const Channels& data, double rate = 48000.0, int bits = 16)
     {
-        const auto file = folder.getChildFile(name);
-        file.deleteFile();
-        std::unique_ptr<juce::AudioFormat> format;
-        if (file.hasFileExtension("flac"))
-            format = std::make_unique<juce::FlacAudioFormat>();
-        else if (file.hasFileExtension("aiff"))
-            format = std::make_unique<juce::AiffAudioFormat>();
-        else if (file.hasFileExtension("ogg"))
-            format = std::make_unique<juce::OggVorbisAudioFormat>();
-        else
-            format = std::make_unique<juce::WavAudioFormat>();
-        auto stream = std::make_unique<juce::FileOutputStream>(file);
-        EXPECT_TRUE(stream->openedOk());
-        const auto channels = static_cast<unsigned>(data.size());
-        std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
-            stream.get(), rate, channels, file.hasFileExtension("ogg") ? 0 : bits, {}, file.hasFileExtension("ogg") ? 5 : 0));
-        EXPECT_NE(writer, nullptr);
-        if (writer == nullptr)
-            return file;
-        stream.release();
-        const int frames = data.empty() ? 0 : static_cast<int>(data[0].size());
-        std::vector<const float*> pointers;
-        for (const auto& channel : data)
-            pointers.push_back(channel.data());
-        if (frames > 0)
-            writer->writeFromFloatArrays(pointers.data(), static_cast<int>(channels), frames);
-        return file;
+        return writeTestAudioFile(folder.getChildFile(name), data, rate, bits);
     }
 
     // An MP3 made by ffmpeg from a WAV of the data; an invalid file when ffmpeg or its MP3 encoder is missing.

@@ -1,0 +1,240 @@
+#include "strips/PlaybackEditorState.h"
+
+#include "engine/playback/PlaybackFile.h"
+#include "strips/AudioPreviewPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tavo {
+
+namespace {
+
+double nonNegative(double seconds)
+{
+    return std::isnan(seconds) ? 0.0 : std::max(seconds, 0.0);
+}
+
+// The file's length in seconds, or none when it cannot be opened.
+std::optional<double> readDuration(const std::string& path)
+{
+    std::string error;
+    const auto reader = PlaybackFile::openReader(juce::File(path), error);
+    if (reader == nullptr)
+        return std::nullopt;
+    return reader->sampleRate > 0.0 ? static_cast<double>(reader->lengthInSamples) / reader->sampleRate : 0.0;
+}
+
+} // namespace
+
+PlaybackEditorState::PlaybackEditorState(Settings settings, MainScheduler& scheduler, PlayerFactory makePlayer)
+    : initial(std::move(settings)), scheduler(scheduler), makePlayer(std::move(makePlayer))
+{
+    const auto bindAll = [this](auto&... property) { (property.bindTo(changed), ...); };
+    bindAll(filePath, duration, startTime, endTime, loop, stopMode, waveformPeaks, errorMessage, isPreviewing,
+            playheadTime);
+    filePath = initial.filePath;
+    startTime = nonNegative(initial.startTime);
+    endTime = nonNegative(initial.endTime);
+    loop = initial.loop;
+    stopMode = initial.stopMode;
+}
+
+PlaybackEditorState::~PlaybackEditorState()
+{
+    previewTimer.cancel();
+    player.reset();
+}
+
+void PlaybackEditorState::loadFile()
+{
+    if (filePath.get().empty())
+        return;
+    const auto length = readDuration(filePath);
+    if (! length)
+    {
+        duration = 0.0;
+        waveformPeaks = std::vector<float> {};
+        errorMessage = TextKey::playbackReadError;
+        return;
+    }
+    duration = *length;
+
+    // A range that does not run forwards yet takes the channel's own, fitted to this file.
+    if (endTime.get() <= startTime.get() || endTime.get() == 0.0)
+    {
+        startTime = std::min(duration.get(), nonNegative(initial.startTime));
+        endTime = startTime.get() < initial.endTime ? std::min(duration.get(), initial.endTime) : duration.get();
+    }
+    normalizeRange(true);
+    playheadTime = startTime.get();
+    waveformPeaks = computeWaveformPeaks(filePath);
+    errorMessage = std::nullopt;
+}
+
+void PlaybackEditorState::chooseFile(const std::string& path)
+{
+    filePath = path;
+    startTime = 0.0;
+    endTime = 0.0;
+    playheadTime = 0.0;
+    stopPreview();
+    loadFile();
+}
+
+void PlaybackEditorState::normalizeRange(bool startMoved)
+{
+    const double length = duration;
+    startTime = std::min(nonNegative(startTime), std::max(length - minimumRangeLength, 0.0));
+    endTime = std::min(length, std::max(endTime.get(), minimumRangeLength));
+    if (endTime.get() <= startTime.get())
+    {
+        if (startMoved)
+            endTime = std::min(startTime.get() + minimumRangeLength, length);
+        else
+            startTime = std::max(endTime.get() - minimumRangeLength, 0.0);
+    }
+}
+
+void PlaybackEditorState::rangeChanged(bool startMoved)
+{
+    normalizeRange(startMoved);
+    if (isPreviewing)
+        stopPreview();
+}
+
+bool PlaybackEditorState::canPreview() const
+{
+    return ! filePath.get().empty() && duration.get() > 0.0 && startTime.get() < endTime.get();
+}
+
+bool PlaybackEditorState::canApply() const
+{
+    return ! filePath.get().empty() && endTime.get() > startTime.get();
+}
+
+void PlaybackEditorState::togglePreview()
+{
+    if (isPreviewing)
+        stopPreview();
+    else
+        startPreview();
+}
+
+void PlaybackEditorState::startPreview()
+{
+    if (filePath.get().empty())
+        return;
+    std::string error;
+    auto made = makePlayer ? makePlayer(filePath, error) : nullptr;
+    if (made == nullptr)
+    {
+        errorMessage = TextKey::playbackPreviewError;
+        stopPreview();
+        return;
+    }
+    player = std::move(made);
+    playheadTime = startTime.get();
+    player->setCurrentTime(startTime);
+    if (startTime.get() < duration.get())
+        player->play();
+    previewStartedAt = scheduler.uptimeSeconds();
+    isPreviewing = true;
+    previewTimer = scheduler.every(MainScheduler::Duration { previewTickSeconds }, [this] { previewTick(); });
+}
+
+void PlaybackEditorState::previewTick()
+{
+    if (player == nullptr)
+    {
+        previewTimer.cancel();
+        return;
+    }
+    const double position = scheduler.uptimeSeconds() - previewStartedAt + startTime.get();
+    playheadTime = std::min(std::max(position, startTime.get()), endTime.get());
+    if (duration.get() <= position)
+        player->stop();
+    if (endTime.get() <= position)
+    {
+        if (loop)
+        {
+            previewStartedAt = scheduler.uptimeSeconds();
+            player->setCurrentTime(startTime);
+            playheadTime = startTime.get();
+            if (startTime.get() < duration.get())
+                player->play();
+        }
+        else
+        {
+            stopPreview();
+        }
+    }
+}
+
+void PlaybackEditorState::stopPreview()
+{
+    previewTimer.cancel();
+    if (player != nullptr)
+        player->stop();
+    player.reset();
+    isPreviewing = false;
+    previewStartedAt = 0.0;
+    playheadTime = startTime.get();
+}
+
+std::optional<PlaybackEditorState::Settings> PlaybackEditorState::apply()
+{
+    if (filePath.get().empty())
+        return std::nullopt;
+    stopPreview();
+    return Settings { filePath, loop, startTime, endTime, stopMode };
+}
+
+std::string PlaybackEditorState::formatTime(double seconds)
+{
+    const double t = nonNegative(seconds);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d:%05.2f", static_cast<int>(std::min(t, 2.0e9 * 60.0) / 60.0),
+                  std::fmod(t, 60.0));
+    return text;
+}
+
+std::vector<float> PlaybackEditorState::computeWaveformPeaks(const std::string& path)
+{
+    std::string error;
+    const auto reader = PlaybackFile::openReader(juce::File(path), error);
+    if (reader == nullptr)
+        return {};
+    const juce::int64 frames = reader->lengthInSamples;
+    const juce::int64 framesPerBin = frames < waveformBins ? 1 : frames / waveformBins;
+    const int channels = static_cast<int>(reader->numChannels);
+    constexpr juce::int64 chunkFrames = 1 << 16; // a bin of a long file is read in pieces of this size
+
+    std::vector<float> peaks;
+    juce::AudioBuffer<float> buffer(channels, static_cast<int>(std::min(framesPerBin, chunkFrames)));
+    for (int bin = 0; bin < waveformBins; ++bin)
+    {
+        const juce::int64 first = bin * framesPerBin;
+        if (first >= frames)
+            break;
+        const juce::int64 end = first + std::min(frames - first, framesPerBin);
+        float peak = 0.0f;
+        for (juce::int64 at = first; at < end; at += chunkFrames)
+        {
+            const int n = static_cast<int>(std::min(end - at, chunkFrames));
+            if (! reader->read(buffer.getArrayOfWritePointers(), channels, at, n))
+                return {};
+            for (int c = 0; c < channels; ++c)
+            {
+                const float* samples = buffer.getReadPointer(c);
+                for (int i = 0; i < n; ++i)
+                    peak = std::max(peak, std::abs(samples[i])); // a NaN never raises it
+            }
+        }
+        peaks.push_back(std::min(peak, 1.0f));
+    }
+    return peaks;
+}
+
+} // namespace tavo

@@ -1,0 +1,67 @@
+#include "strips/StripSheet.h"
+
+namespace tavo {
+
+namespace {
+juce::Component& hostFor(juce::Component& anchor)
+{
+    auto* top = anchor.getTopLevelComponent();
+    if (auto* window = dynamic_cast<juce::ResizableWindow*>(top); window != nullptr && window->getContentComponent())
+        return *window->getContentComponent();
+    return *top;
+}
+} // namespace
+
+std::unique_ptr<StripSheet> StripSheet::present(juce::Component& anchor, std::unique_ptr<juce::Component> content)
+{
+    std::unique_ptr<StripSheet> sheet(new StripSheet(std::move(content)));
+    auto& host = hostFor(anchor);
+    host.addAndMakeVisible(*sheet);
+    sheet->setBounds(host.getLocalBounds());
+    sheet->toFront(true);
+    sheet->enterModalState(true);
+    return sheet;
+}
+
+void StripSheet::close(std::unique_ptr<StripSheet> sheet)
+{
+    if (sheet == nullptr)
+        return;
+    sheet->exitModalState(0);
+    sheet->editor->setVisible(false); // an editor stops what it plays when it is hidden
+    sheet->setVisible(false);
+    if (auto* parent = sheet->getParentComponent())
+        parent->removeChildComponent(sheet.get());
+    std::shared_ptr<StripSheet> later(sheet.release());
+    juce::MessageManager::callAsync([later] {});
+}
+
+StripSheet::StripSheet(std::unique_ptr<juce::Component> content) : editor(std::move(content))
+{
+    setWantsKeyboardFocus(true);
+    addAndMakeVisible(*editor);
+}
+
+StripSheet::~StripSheet()
+{
+    if (isCurrentlyModal(false))
+        exitModalState(0);
+}
+
+void StripSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black.withAlpha(0.45f));
+}
+
+void StripSheet::resized()
+{
+    editor->setCentrePosition(getLocalBounds().getCentre());
+}
+
+void StripSheet::parentSizeChanged()
+{
+    if (auto* parent = getParentComponent())
+        setBounds(parent->getLocalBounds());
+}
+
+} // namespace tavo
