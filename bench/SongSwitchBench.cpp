@@ -103,6 +103,10 @@ class NoDialogs final : public Dialogs
 public:
     AlertAnswer runAlert(const Alert&) override { return AlertAnswer::none; }
     std::optional<std::filesystem::path> runOpenPanel(const std::string&) override { return std::nullopt; }
+    std::optional<std::filesystem::path> runOpenPanelForAny(const std::vector<std::string>&) override
+    {
+        return std::nullopt;
+    }
     std::optional<std::filesystem::path> runSavePanel(const std::string&, const std::string&) override
     {
         return std::nullopt;

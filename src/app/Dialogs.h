@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavo {
 
@@ -45,6 +46,10 @@ public:
 
     // One existing file whose name ends in "." + extension (no folders, no hidden files); none when cancelled.
     virtual std::optional<std::filesystem::path> runOpenPanel(const std::string& extension) = 0;
+
+    // One existing file whose name ends in "." + any of the extensions, letter case ignored (no folders, no hidden
+    // files); none when cancelled. The playback editor's panel for audio files.
+    virtual std::optional<std::filesystem::path> runOpenPanelForAny(const std::vector<std::string>& extensions) = 0;
 
     // A file to write, its name field preset to defaultName; the name gets "." + extension when it has none.
     // None when cancelled.

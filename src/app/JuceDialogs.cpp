@@ -36,7 +36,24 @@ Dialogs::AlertAnswer JuceDialogs::runAlert(const Alert& alert)
 
 std::optional<std::filesystem::path> JuceDialogs::runOpenPanel(const std::string& extension)
 {
-    juce::FileChooser chooser("Open Setlist", startingFolder(lastFolder), "*." + juce::String(extension));
+    return openFile("Open Setlist", "*." + extension);
+}
+
+std::optional<std::filesystem::path> JuceDialogs::runOpenPanelForAny(const std::vector<std::string>& extensions)
+{
+    // File names are case-sensitive here: each extension is offered in lower and upper case.
+    juce::StringArray patterns;
+    for (const auto& extension : extensions)
+    {
+        patterns.addIfNotAlreadyThere("*." + juce::String(extension).toLowerCase());
+        patterns.addIfNotAlreadyThere("*." + juce::String(extension).toUpperCase());
+    }
+    return openFile("Open", patterns.joinIntoString(";").toStdString());
+}
+
+std::optional<std::filesystem::path> JuceDialogs::openFile(const std::string& title, const std::string& patterns)
+{
+    juce::FileChooser chooser(title, startingFolder(lastFolder), juce::String(patterns));
     if (! chooser.browseForFileToOpen())
         return std::nullopt;
     const auto file = chooser.getResult();

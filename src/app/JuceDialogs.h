@@ -13,10 +13,13 @@ class JuceDialogs final : public Dialogs
 public:
     AlertAnswer runAlert(const Alert& alert) override;
     std::optional<std::filesystem::path> runOpenPanel(const std::string& extension) override;
+    std::optional<std::filesystem::path> runOpenPanelForAny(const std::vector<std::string>& extensions) override;
     std::optional<std::filesystem::path> runSavePanel(const std::string& extension,
                                                       const std::string& defaultName) override;
 
 private:
+    std::optional<std::filesystem::path> openFile(const std::string& title, const std::string& patterns);
+
     std::optional<std::filesystem::path> lastFolder;
 };
 

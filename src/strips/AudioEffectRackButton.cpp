@@ -15,6 +15,7 @@ AudioEffectRackButton::AudioEffectRackButton(juce::String rackTitle, juce::Colou
 {
     setTooltip(title);
     setSize(width, height);
+    plug = TavoIcons::path(TavoIcons::Icon::powerplug, 10.0f, TavoLookAndFeel::Weight::bold);
 }
 
 AudioEffectRackButton::~AudioEffectRackButton()
@@ -151,10 +152,8 @@ void AudioEffectRackButton::paintButton(juce::Graphics& g, bool highlighted, boo
 {
     const auto bounds = getLocalBounds().toFloat();
     const bool active = activeSlotCount() >= 1;
-    g.setColour(StripLayout::buttonFill(TavoLookAndFeel::grey(24), highlighted, down));
-    g.fillRoundedRectangle(bounds, 3.0f);
-    g.setColour(active ? accent.withAlpha(0.65f) : TavoLookAndFeel::grey(62));
-    g.drawRoundedRectangle(bounds.reduced(0.5f), 3.0f, 1.0f);
+    const auto fill = StripLayout::buttonFill(TavoLookAndFeel::grey(24), highlighted, down);
+    StripLayout::fillFramed(g, bounds, 3.0f, fill, active ? fill.interpolatedWith(accent, 0.65f) : TavoLookAndFeel::grey(62));
 
     const auto foreground = active ? accent : TavoLookAndFeel::grey(175);
     const auto countText = juce::String(static_cast<int>(activeSlotCount()));
@@ -162,8 +161,9 @@ void AudioEffectRackButton::paintButton(juce::Graphics& g, bool highlighted, boo
     const float countWidth = countFont.getStringWidthFloat(countText);
     const float total = 10.0f + 5.0f + countWidth;
     auto face = bounds.withSizeKeepingCentre(total, bounds.getHeight());
-    TavoIcons::draw(g, TavoIcons::Icon::powerplug, face.removeFromLeft(10.0f), 10.0f, foreground,
-                    TavoLookAndFeel::Weight::bold);
+    const auto symbol = face.removeFromLeft(10.0f);
+    g.setColour(foreground);
+    g.fillPath(plug, juce::AffineTransform::translation(symbol.getX(), symbol.getCentreY() - 5.0f));
     face.removeFromLeft(5.0f);
     g.setColour(foreground);
     g.setFont(countFont);

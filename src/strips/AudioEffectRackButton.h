@@ -76,6 +76,7 @@ private:
     bool isLive = false;
     Language language = Language::english;
     StripPopover popover;
+    juce::Path plug; // the symbol, made once
 };
 
 } // namespace tavo

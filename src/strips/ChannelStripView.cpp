@@ -58,18 +58,21 @@ public:
     {
         const auto bounds = getLocalBounds().toFloat();
         if (framed)
-        {
-            g.setColour(StripLayout::buttonFill(TavoLookAndFeel::rgb(36, 36, 48), highlighted, down));
-            g.fillRoundedRectangle(bounds, 3.0f);
-            g.setColour(TavoLookAndFeel::rgb(58, 58, 78));
-            g.drawRoundedRectangle(bounds.reduced(0.5f), 3.0f, 1.0f);
-        }
-        TavoIcons::draw(g, TavoIcons::Icon::ellipsisVertical, bounds, points,
-                        TavoLookAndFeel::standardGrey().withMultipliedAlpha(isEnabled() ? 1.0f : 0.5f),
-                        TavoLookAndFeel::Weight::bold);
+            StripLayout::fillFramed(g, bounds, 3.0f, StripLayout::buttonFill(TavoLookAndFeel::rgb(36, 36, 48), highlighted, down),
+                                    TavoLookAndFeel::rgb(58, 58, 78));
+        g.setColour(TavoLookAndFeel::standardGrey().withMultipliedAlpha(isEnabled() ? 1.0f : 0.5f));
+        g.fillPath(icon);
+    }
+
+    void resized() override
+    {
+        // The symbol is made once per size.
+        icon = TavoIcons::path(TavoIcons::Icon::ellipsisVertical, points, TavoLookAndFeel::Weight::bold);
+        icon.applyTransform(juce::AffineTransform::translation((getWidth() - points) / 2.0f, (getHeight() - points) / 2.0f));
     }
 
 private:
+    juce::Path icon;
     const float points;
     const bool framed;
 };
@@ -796,6 +799,9 @@ void ChannelStripView::mouseUp(const juce::MouseEvent& event)
 
 void ChannelStripView::resized()
 {
+    thinOutline = StripLayout::roundedOutline(getLocalBounds().toFloat(), 4.0f, 1.0f);
+    strongOutline = StripLayout::roundedOutline(getLocalBounds().toFloat(), 4.0f, 1.5f);
+
     const int centreX = getWidth() / 2;
     const auto centred = [centreX](juce::Component& c, int width, int height, int y) {
         c.setBounds(centreX - width / 2, y, width, height);
@@ -846,9 +852,8 @@ void ChannelStripView::resized()
 
 void ChannelStripView::paint(juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
     g.setColour(TavoLookAndFeel::grey(32));
-    g.fillRoundedRectangle(bounds, 4.0f);
+    StripLayout::fillRoundedBox(g, getLocalBounds(), 4);
 
     const float nameX = static_cast<float>(getWidth() / 2 - 60);
     g.setColour(statusColour());
@@ -864,9 +869,8 @@ void ChannelStripView::paint(juce::Graphics& g)
 
 void ChannelStripView::paintOverChildren(juce::Graphics& g)
 {
-    const float width = outlineWidth();
     g.setColour(outlineColour());
-    g.drawRoundedRectangle(getLocalBounds().toFloat().reduced(width / 2.0f), 4.0f, width);
+    g.fillPath(outlineWidth() > 1.0f ? strongOutline : thinOutline);
 }
 
 } // namespace tavo

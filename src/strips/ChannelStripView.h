@@ -210,6 +210,7 @@ private:
     std::unique_ptr<StripSheet> playbackSheet;
     std::unique_ptr<StripSheet> visualSheet;
 
+    juce::Path thinOutline, strongOutline; // made at each resize, so painting strokes nothing
     std::vector<Subscription> follows;
 };
 

@@ -36,10 +36,8 @@ void InstrumentButton::setFace(Face newFace)
 void InstrumentButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
     const auto bounds = getLocalBounds().toFloat();
-    g.setColour(StripLayout::buttonFill(current.fill, highlighted && isEnabled(), down));
-    g.fillRoundedRectangle(bounds, 3.0f);
-    g.setColour(current.outline);
-    g.drawRoundedRectangle(bounds.reduced(0.5f), 3.0f, 1.0f);
+    StripLayout::fillFramed(g, bounds, 3.0f, StripLayout::buttonFill(current.fill, highlighted && isEnabled(), down),
+                            current.outline);
 
     const auto font = TavoLookAndFeel::font(8.5f, TavoLookAndFeel::Weight::bold);
     const auto textArea = bounds.reduced(4.0f, 0.0f);

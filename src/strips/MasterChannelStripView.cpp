@@ -173,6 +173,7 @@ void MasterChannelStripView::refresh()
 
 void MasterChannelStripView::resized()
 {
+    outline = StripLayout::roundedOutline(getLocalBounds().toFloat(), 4.0f, 1.0f);
     const int centreX = getWidth() / 2;
     chip.setBounds(centreX - StripColourChip::width / 2, rowTop[chipRow], StripColourChip::width, StripColourChip::height);
     rack.setBounds(centreX - AudioEffectRackButton::width / 2, rowTop[rackRow], AudioEffectRackButton::width,
@@ -189,7 +190,7 @@ void MasterChannelStripView::resized()
 void MasterChannelStripView::paint(juce::Graphics& g)
 {
     g.setColour(TavoLookAndFeel::grey(32));
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.0f);
+    StripLayout::fillRoundedBox(g, getLocalBounds(), 4);
     const float x = static_cast<float>(getWidth() / 2 - 60);
 
     const auto title = juce::Rectangle<float>(x, static_cast<float>(rowTop[titleRow]), 120.0f, static_cast<float>(titleHeight));
@@ -213,7 +214,7 @@ void MasterChannelStripView::paint(juce::Graphics& g)
 void MasterChannelStripView::paintOverChildren(juce::Graphics& g)
 {
     g.setColour(TavoLookAndFeel::grey(60));
-    g.drawRoundedRectangle(getLocalBounds().toFloat().reduced(0.5f), 4.0f, 1.0f);
+    g.fillPath(outline);
 }
 
 } // namespace tavo

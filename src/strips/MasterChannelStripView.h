@@ -79,6 +79,7 @@ private:
     StripFlagButton mute;
     std::unique_ptr<MidiLearnableModifier> faderLearn;
     std::unique_ptr<MidiLearnableModifier> muteLearn;
+    juce::Path outline; // made at each resize
     std::vector<Subscription> follows;
 };
 

@@ -3,7 +3,6 @@
 #include "controls/TavoIcons.h"
 #include "controls/TavoLookAndFeel.h"
 #include "strips/StripLayout.h"
-#include "strips/AudioFileOpenPanel.h"
 #include "strips/PlaybackWaveformView.h"
 #include "strips/StripText.h"
 
@@ -205,7 +204,9 @@ juce::String PlaybackEditorView::tempoText() const
 
 void PlaybackEditorView::chooseFile()
 {
-    const auto chosen = callbacks.chooseFile ? callbacks.chooseFile() : AudioFileOpenPanel::run();
+    if (! callbacks.chooseFile)
+        return;
+    const auto chosen = callbacks.chooseFile();
     if (chosen && ! chosen->empty())
         editor.chooseFile(*chosen);
 }
@@ -235,28 +236,21 @@ void PlaybackEditorView::refresh()
 void PlaybackEditorView::visibilityChanged()
 {
     if (! isVisible())
-    {
         editor.stopPreview();
-        return;
-    }
-    if (! loaded && isShowing())
-    {
-        loaded = true;
-        editor.loadFile();
-    }
 }
 
 void PlaybackEditorView::parentHierarchyChanged()
 {
-    // The file is read on the editor's first appearance.
-    if (! loaded && isShowing())
+    // The file is read when the editor is first presented; taken off the screen, its preview stops.
+    if (getParentComponent() == nullptr)
+    {
+        editor.stopPreview();
+        return;
+    }
+    if (! loaded)
     {
         loaded = true;
         editor.loadFile();
-    }
-    else if (! isShowing())
-    {
-        editor.stopPreview();
     }
 }
 

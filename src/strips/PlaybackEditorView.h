@@ -31,7 +31,7 @@ public:
     {
         std::function<void()> onCancel;
         std::function<void(const PlaybackEditorState::Settings&)> onApply;
-        // The open panel for one audio file; empty: the platform's panel.
+        // The open panel for one audio file; none when cancelled.
         std::function<std::optional<std::string>()> chooseFile;
     };
 

@@ -43,7 +43,7 @@ struct StripContext
     Binding<std::optional<MidiControlTarget>> pendingMidiLearnTarget;
     // Makes the target the pending one (in learn mode; the owner checks).
     std::function<void(const MidiControlTarget&)> onMidiLearnTargetSelected;
-    // The open panel for one audio file; none when cancelled. Empty: the platform's panel.
+    // The open panel for one audio file of the types Tavo reads (AudioFileTypes); none when cancelled.
     std::function<std::optional<std::string>()> chooseAudioFile;
     // Makes the clip editor for a visual strip's sheet; empty while there is none.
     std::function<std::unique_ptr<juce::Component>(VisualEditorRequest)> makeVisualEditor;

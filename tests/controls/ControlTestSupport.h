@@ -53,6 +53,13 @@ private:
     juce::Point<float> down;
 };
 
+// Whether two colours match within a tolerance per channel (rendering rounds and blends edges).
+inline bool coloursNear(juce::Colour a, juce::Colour b, int tolerance = 12)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
 // Tavo's look as the default for the tests that draw (so standard widgets such as text fields use it).
 class LookFixture : public ::testing::Test
 {
@@ -66,11 +73,7 @@ protected:
     }
 
     // Whether two colours match within a tolerance per channel (rendering rounds and blends edges).
-    static bool near(juce::Colour a, juce::Colour b, int tolerance = 12)
-    {
-        return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-               && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-    }
+    static bool near(juce::Colour a, juce::Colour b, int tolerance = 12) { return coloursNear(a, b, tolerance); }
 
     std::unique_ptr<TavoLookAndFeel> look = std::make_unique<TavoLookAndFeel>();
 };

@@ -45,6 +45,15 @@ public:
         return next(openAnswers, "an open panel");
     }
 
+    std::optional<std::filesystem::path> runOpenPanelForAny(const std::vector<std::string>& extensions) override
+    {
+        std::string joined;
+        for (const auto& extension : extensions)
+            joined += (joined.empty() ? "" : ";") + extension;
+        openExtensions.push_back(joined);
+        return next(openAnswers, "an open panel");
+    }
+
     std::optional<std::filesystem::path> runSavePanel(const std::string&, const std::string& defaultName) override
     {
         saveNamesOffered.push_back(defaultName);

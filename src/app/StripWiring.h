@@ -1,0 +1,25 @@
+#pragma once
+
+#include "strips/ChannelStripView.h"
+#include "strips/StripContext.h"
+
+namespace tavo {
+
+class ContentViewModel;
+class Dialogs;
+class SummitMeterClock;
+
+// How the main view hands its song control to the strips: the context every strip shares (the state, the engine,
+// the meters' clock, the MIDI Learn target, the audio-file open panel) and, for each channel strip, the channel
+// commands, the selection and whether Paste is offered. The clip editor's maker is added by whoever builds the
+// strips' context with one.
+// Thread: message thread only.
+struct StripWiring
+{
+    static StripContext context(ContentViewModel& view, SummitMeterClock& meterClock, Dialogs& dialogs);
+    static ChannelStripView::ChannelCommands channelCommands(ContentViewModel& view);
+    static Binding<std::optional<Uuid>> selection(ContentViewModel& view);
+    static Binding<bool> canPasteChannel(ContentViewModel& view);
+};
+
+} // namespace tavo

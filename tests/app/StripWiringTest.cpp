@@ -1,0 +1,92 @@
+#include "SongControlTestSupport.h"
+
+#include "app/StripWiring.h"
+#include "controls/SummitMeterClock.h"
+#include "strips/MasterChannelStripView.h"
+#include "strips/StripMenus.h"
+
+#include <gtest/gtest.h>
+
+namespace tavo::testing {
+namespace {
+
+// Strips wired to the real song control, as the main view wires them.
+class StripWiringTest : public SongControlFixture
+{
+protected:
+    void SetUp() override
+    {
+        SongControlFixture::SetUp();
+        setSongs({ song("A", { record("Piano", ""), record("Bass", "") }) });
+        capturedStdout([&] { view->selectSong(0); });
+        ASSERT_TRUE(finishSwitch());
+        for (std::size_t i = 0; i < engine->channels().size(); ++i)
+            strips.push_back(std::make_unique<ChannelStripView>(
+                StripWiring::context(*view, clock, dialogs), engine->channels()[i], static_cast<int>(i) + 1,
+                StripWiring::selection(*view), StripWiring::canPasteChannel(*view), StripWiring::channelCommands(*view)));
+    }
+
+    void TearDown() override
+    {
+        strips.clear();
+        SongControlFixture::TearDown();
+    }
+
+    static void choose(const juce::PopupMenu& menu, const juce::String& text)
+    {
+        const auto* item = StripMenus::find(menu, text);
+        ASSERT_NE(item, nullptr) << text;
+        ASSERT_TRUE(item->isEnabled) << text;
+        item->action();
+    }
+
+    SummitMeterClock clock { scheduler };
+    std::vector<std::unique_ptr<ChannelStripView>> strips;
+};
+
+TEST_F(StripWiringTest, TheContextMenuRunsTheSongControlsChannelCommands)
+{
+    const int version = view->channelsViewVersion;
+    auto& bass = *strips[1];
+    EXPECT_FALSE(StripMenus::find(bass.contextMenu(), "Paste Channel")->isEnabled) << "the clipboard is empty";
+
+    choose(bass.contextMenu(), "Copy Channel");
+    EXPECT_EQ(view->selectedChannelId.get(), bass.channel()->id);
+    ASSERT_TRUE(view->channelClipboard.get());
+    EXPECT_EQ(view->channelClipboard.get()->name, "Bass");
+
+    choose(strips[0]->contextMenu(), "Paste Channel");
+    settle(20);
+    ASSERT_EQ(engine->channels().size(), 3u);
+    EXPECT_EQ(engine->channels()[1]->name.get(), "Bass") << "pasted after the strip whose menu was used";
+    EXPECT_GT(view->channelsViewVersion.get(), version);
+
+    choose(strips[0]->contextMenu(), "Delete Channel");
+    EXPECT_EQ(engine->channels().size(), 2u);
+    EXPECT_TRUE(state->isDirty.get());
+}
+
+TEST_F(StripWiringTest, LearnTargetsAndTheAudioFilePanelGoThroughTheSongControl)
+{
+    auto& bass = *strips[1];
+    bass.toggleChannelFlag(MidiControlKind::channelMute, true);
+    EXPECT_TRUE(bass.channel()->mute.get()) << "outside learn mode the button toggles";
+    EXPECT_FALSE(view->pendingMidiLearnTarget.get());
+
+    view->toggleMidiLearnMode();
+    bass.toggleChannelFlag(MidiControlKind::channelSolo, false);
+    EXPECT_EQ(view->pendingMidiLearnTarget.get(), (MidiControlTarget { MidiControlKind::channelSolo, 1 }));
+    EXPECT_TRUE(bass.learnDecoration(MidiControlKind::channelSolo).showsPending());
+
+    // The playback editor's open panel is the dialogs' panel for the audio types Tavo reads.
+    const auto tone = writeTone("tone.wav");
+    dialogs.openAnswers.push_back(std::filesystem::path(tone));
+    const auto chosen = StripWiring::context(*view, clock, dialogs).chooseAudioFile();
+    EXPECT_EQ(chosen, tone);
+    ASSERT_EQ(dialogs.openExtensions.size(), 1u);
+    for (const auto* extension : { "wav", "aiff", "flac", "ogg", "mp3" })
+        EXPECT_NE(dialogs.openExtensions[0].find(extension), std::string::npos) << extension;
+}
+
+} // namespace
+} // namespace tavo::testing

@@ -1,0 +1,144 @@
+#include "support/JackServer.h"
+#include "support/TestAudioFiles.h"
+#include "support/UniqueTempFolder.h"
+
+#include "controls/TavoLookAndFeel.h"
+#include "engine/AudioEngine.h"
+#include "model/VirtualScheduler.h"
+#include "strips/AudioPreviewPlayer.h"
+#include "strips/PlaybackEditorView.h"
+#include "strips/PlaybackWaveformView.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace tavo::testing {
+namespace {
+
+// The preview plays through the output device the engine has open: here a real JACK server (the dummy driver
+// the test command starts). The playhead follows the scheduler's clock, which the test moves by hand.
+class PlaybackPreview : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (! jackServerReachable(why))
+        {
+            std::cout << "Skipping the preview test: " << why << std::endl;
+            GTEST_SKIP() << why;
+        }
+        EngineGraph::Options options;
+        options.rendering = EngineGraph::Options::Rendering::device;
+        options.deviceType = "JACK";
+        options.blockSize = 128;
+        engine = AudioEngine::create(scheduler, options);
+        scheduler.runDue();
+        ASSERT_NE(engine->engine().currentDevice(), nullptr) << engine->lastEngineStartError().value_or("");
+
+        std::vector<std::vector<float>> tone(2, std::vector<float>(48000));
+        for (std::size_t i = 0; i < tone[0].size(); ++i)
+            tone[0][i] = tone[1][i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265 * 440.0 * static_cast<double>(i) / 48000.0));
+        file = writeTestAudioFile(folder.getChildFile("tone.wav"), tone).getFullPathName().toStdString();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        engine.reset();
+        folder.deleteRecursively();
+    }
+
+    PlaybackEditorView& open(double start, double end, bool loop)
+    {
+        auto& devices = engine->engine().deviceManager();
+        editor = std::make_unique<PlaybackEditorView>(
+            "Backing", TavoLookAndFeel::accent(), Language::english, 120,
+            PlaybackEditorState::Settings { file, loop, start, end, "toggle" }, scheduler,
+            [&devices](const std::string& path, std::string& error) {
+                return AudioPreviewPlayer::create(devices, juce::File(path), error);
+            },
+            PlaybackEditorView::Callbacks {});
+        window.setSize(800, 600);
+        window.addAndMakeVisible(*editor); // presented: the file is read
+        return *editor;
+    }
+
+    // Waits in real time, with the message loop running, until the preview has sent sound to the device.
+    bool heard()
+    {
+        auto* player = editor->state().previewPlayer();
+        for (int i = 0; i < 500 && player != nullptr; ++i)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+            if (player->takeOutputPeak() > 0.2f)
+                return true;
+        }
+        return false;
+    }
+
+    VirtualScheduler scheduler;
+    std::shared_ptr<AudioEngine> engine;
+    juce::File folder = makeUniqueTempFolder("tavo-preview-test");
+    std::string file;
+    juce::Component window;
+    std::unique_ptr<PlaybackEditorView> editor;
+};
+
+TEST_F(PlaybackPreview, PlaysTheRangeOnTheDeviceWithAMovingPlayheadAndStopsAtTheExit)
+{
+    auto& view = open(0.2, 0.8, false);
+    auto& state = view.state();
+    ASSERT_TRUE(view.playStopButton().isEnabled());
+    view.playStopButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_TRUE(state.isPreviewing.get());
+    EXPECT_EQ(view.playStopButton().getButtonText(), "STOP");
+    EXPECT_TRUE(heard()) << "the preview sounds on the JACK server";
+    EXPECT_NEAR(state.previewPlayer()->currentTime(), 0.2, 0.5) << "it plays from the entry";
+
+    scheduler.advance(0.3);
+    EXPECT_NEAR(state.playheadTime.get(), 0.5, 0.031) << "the playhead follows the clock";
+    scheduler.advance(0.35);
+    EXPECT_FALSE(state.isPreviewing.get()) << "without loop the pass ends at the exit";
+    EXPECT_EQ(state.previewPlayer(), nullptr);
+    EXPECT_DOUBLE_EQ(state.playheadTime.get(), 0.2);
+    EXPECT_EQ(view.playStopButton().getButtonText(), "PLAY");
+}
+
+TEST_F(PlaybackPreview, WithLoopEachPassStartsAgainAtTheEntryUntilStopped)
+{
+    auto& view = open(0.2, 0.5, true);
+    auto& state = view.state();
+    state.togglePreview();
+    ASSERT_TRUE(state.isPreviewing.get());
+    scheduler.advance(0.33);
+    EXPECT_TRUE(state.isPreviewing.get());
+    EXPECT_LT(state.playheadTime.get(), 0.3) << "a new pass began at the entry";
+    EXPECT_TRUE(heard());
+
+    // A marker moved during the preview stops it; so does hiding the editor.
+    state.startTime = 0.1;
+    state.rangeChanged(true);
+    EXPECT_FALSE(state.isPreviewing.get());
+    state.togglePreview();
+    ASSERT_TRUE(state.isPreviewing.get());
+    view.setVisible(false);
+    EXPECT_FALSE(state.isPreviewing.get());
+}
+
+TEST_F(PlaybackPreview, APlayerThatCannotBeMadeShowsThePreviewErrorAndStaysIdle)
+{
+    auto& view = open(0.2, 0.8, false);
+    juce::File(file).deleteFile();
+    view.playStopButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_FALSE(view.state().isPreviewing.get());
+    EXPECT_EQ(view.errorText(), "Preview failed for this audio file.");
+    EXPECT_DOUBLE_EQ(view.state().startTime.get(), 0.2);
+    EXPECT_DOUBLE_EQ(view.state().endTime.get(), 0.8);
+}
+
+} // namespace
+} // namespace tavo::testing
