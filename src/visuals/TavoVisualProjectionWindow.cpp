@@ -1,6 +1,7 @@
 #include "visuals/TavoVisualProjectionWindow.h"
 
 #include "visuals/DisplayFullScreen.h"
+#include "visuals/DisplayLayout.h"
 #include "visuals/ProjectionPlacement.h"
 
 namespace tavo {
@@ -117,9 +118,13 @@ void TavoVisualProjectionWindow::timerCallback()
 {
     if (! isVisible())
         return;
-    // JUCE does not watch for displays coming and going on Linux: read them again. The list is JUCE's own
-    // (not const), only handed out as const.
-    const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).refresh();
+    // JUCE does not watch for displays coming and going on Linux: when the layout changed, it reads them
+    // again. Its list is its own (not const), only handed out as const.
+    if (auto layout = DisplayLayout::signature(); layout != lastLayout)
+    {
+        lastLayout = std::move(layout);
+        const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).refresh();
+    }
     followDisplays();
 }
 

@@ -5,13 +5,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 namespace tavo {
 
 // The projection window: titled, closable, minimisable and resizable, black, holding a projection view.
 // Its close button only hides it (it keeps its content and title for the next showing). Full screen covers
-// the display the window is on (DisplayFullScreen). Once a second it checks that its display is still there;
-// a window whose display went away moves to the main display (in full screen, it stays full screen there).
+// the display the window is on (DisplayFullScreen). Once a second it checks that its display is still there
+// (JUCE reads the displays again only when their layout changed, see DisplayLayout); a window whose display
+// went away moves to the main display (in full screen, it stays full screen there).
 // Thread: message thread.
 class TavoVisualProjectionWindow final : public juce::DocumentWindow, private juce::Timer
 {
@@ -42,6 +44,7 @@ private:
     bool fullScreen = false;
     bool placed = false;
     juce::Rectangle<int> boundsBeforeFullScreen;
+    std::vector<long> lastLayout; // the display layout JUCE last read (DisplayLayout::signature)
 };
 
 } // namespace tavo

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -149,14 +150,19 @@ TEST_F(ProjectionEndToEnd, OpensFullScreenOnTheSecondDisplayAndComesBackWhenItGo
     EXPECT_TRUE(testing::within(testing::pixelAt(*image, image->getWidth() / 2, image->getHeight() / 2), SolidClips::b, 2));
     saveScreenshot(testing::screenArea(second.totalArea), "projection-second-display.png");
 
-    // The display goes away: the window, still in full screen, covers the main display.
-    std::vector<ProjectionPlacement::Display> onlyTheMain;
-    for (const auto& display : displays)
-        if (display.isMain)
-            onlyTheMain.push_back({ display.totalArea, display.userArea, true });
-    const auto target = ProjectionPlacement::rehome(window->getScreenBounds(), true, onlyTheMain);
-    ASSERT_TRUE(target.has_value());
-    EXPECT_EQ(*target, onlyTheMain.front().totalArea);
+    // The display goes away (its screen no longer announces a work area): within a few of the window's
+    // once-a-second checks, the window, still in full screen, covers the main display.
+    const auto main = *juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const std::string secondScreen = std::string(std::getenv("DISPLAY")) + ".1";
+    ASSERT_EQ(std::system(("xprop -display '" + secondScreen + "' -root -remove _NET_WORKAREA").c_str()), 0);
+    EXPECT_TRUE(testing::runUntil([&] { return window->getScreenBounds() == main.totalArea; }, 30.0))
+        << window->getScreenBounds().toString();
+    EXPECT_TRUE(window->isInFullScreen());
+    EXPECT_EQ(juce::Desktop::getInstance().getDisplays().displays.size(), 1);
+    EXPECT_TRUE(testing::runUntil([&] {
+        const auto shown = testing::screenArea(main.totalArea);
+        return testing::within(testing::pixelAt(shown, shown.getWidth() / 2, shown.getHeight() / 2), SolidClips::b, 2);
+    })) << "the clip goes on showing there";
 }
 
 } // namespace

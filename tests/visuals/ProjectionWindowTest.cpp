@@ -131,6 +131,53 @@ TEST_F(ProjectionTest, TheTitleIsDimOnBlackAndAMissingBackgroundIsBlackWithOneLi
     EXPECT_EQ(testing::linesMentioning(output, missing), 1) << output;
 }
 
+TEST_F(ProjectionTest, AVideoThatCannotBePlayedIsBlackWithOneLine)
+{
+    if (! testing::hasDisplay())
+        GTEST_SKIP() << "the background plays only on screen (the test command runs this under Xvfb)";
+    const testing::Rgb black { 0, 0, 0 };
+    for (const char* name : { "text.mp4", "empty.mp4", "cut.mp4" })
+    {
+        SCOPED_TRACE(name);
+        const std::string path = VisualClipFiles::path(name);
+        const std::string background = testing::capturedOutput([&] {
+            TavoVisualProjectionView view(visuals(), Language::english, VisualBlendMode::normal, path, Path::software);
+            testing::OnDesktop shown(view, 320, 180);
+            ASSERT_EQ(view.content(), Content::background);
+            ASSERT_TRUE(testing::runUntil([&] {
+                const auto player = view.backgroundView()->player();
+                return player != nullptr && player->status() == ClipDecoder::Status::failed;
+            }));
+            const auto frame = testing::nextDrawnFrame(view);
+            ASSERT_TRUE(frame.has_value());
+            EXPECT_EQ(testing::pixelAt(*frame, 160, 90), black) << "black, not the title";
+        });
+        EXPECT_EQ(testing::linesMentioning(background, path), 1) << background;
+
+        // As a clip on the stage it is a black layer: screened over a clip it changes nothing, laid over it
+        // normally it covers it.
+        const std::string stage = testing::capturedOutput([&] {
+            const auto broken = shownClip(name);
+            ASSERT_NE(broken, nullptr);
+            ASSERT_TRUE(testing::runUntil([&] { return broken->status() == ClipDecoder::Status::failed; }));
+            visuals().activePlayers = std::vector { shownClip("red.mp4"), broken };
+            for (const auto mode : { VisualBlendMode::screen, VisualBlendMode::normal })
+            {
+                TavoVisualProjectionView view(visuals(), Language::english, mode, std::nullopt, Path::software);
+                view.setSize(320, 180);
+                const bool red = mode == VisualBlendMode::screen;
+                EXPECT_TRUE(testing::runUntil([&] {
+                    const auto frame = testing::nextDrawnFrame(view);
+                    return frame.has_value()
+                           && testing::within(testing::pixelAt(*frame, 160, 90), red ? testing::Rgb { 255, 0, 0 } : black, 24);
+                })) << (red ? "screen" : "normal");
+            }
+            visuals().activePlayers = std::vector<std::shared_ptr<TavoVisualClipPlayer>> {};
+        });
+        EXPECT_EQ(testing::linesMentioning(stage, path), 1) << stage;
+    }
+}
+
 class ProjectionWindowTest : public ProjectionTest
 {
 protected:
