@@ -13,11 +13,12 @@ namespace tavo {
 
 namespace {
 
-// x / 255 rounded to nearest, for 0 <= x <= 65535.
-inline unsigned div255(unsigned x)
+// x / 255 rounded to nearest, for 0 <= x <= 65025. Kept in 16 bits, so that the compiler blends a row
+// eight or sixteen channels at a time.
+inline std::uint16_t div255(unsigned x)
 {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
+    const auto y = static_cast<std::uint16_t>(x + 128);
+    return static_cast<std::uint16_t>((y + (y >> 8)) >> 8);
 }
 
 enum class Rule
@@ -43,39 +44,51 @@ Rule ruleFor(VisualBlendMode mode, bool firstLayer)
     return Rule::normal;
 }
 
+// One channel: d below, s the layer's (premultiplied over black), a the layer's opacity, all 0 to 255. The
+// layer is weighted by its opacity first (s·a/255), then blended; with a full opacity that weighting is exact.
 template <Rule rule>
-inline unsigned blendChannel(unsigned d, unsigned s, unsigned a)
+inline std::uint8_t blendChannel(std::uint16_t d, std::uint16_t s, std::uint16_t a)
 {
     if constexpr (rule == Rule::first)
-        return div255(s * a);
+        return static_cast<std::uint8_t>(div255(s * a));
     else if constexpr (rule == Rule::normal)
-        return div255(s * a + d * (255 - a));
+        return static_cast<std::uint8_t>(div255(s * a + d * (255 - a)));
     else if constexpr (rule == Rule::multiply)
-        return (d * (65025 - a * (255 - s)) + 32512) / 65025;
+        return static_cast<std::uint8_t>(div255(d * (255 - div255(a * (255 - s)))));
     else if constexpr (rule == Rule::screen)
-        return d + (a * s * (255 - d) + 32512) / 65025;
+        return static_cast<std::uint8_t>(d + div255(div255(s * a) * (255 - d)));
     else
-        return std::min(255u, d + div255(s * a));
+        return static_cast<std::uint8_t>(std::min(255, d + div255(s * a)));
 }
 
-// Blends a run of layer pixels (BGRA, colour taken as premultiplied over black) onto the stage row.
-template <Rule rule>
-void blendRun(std::uint8_t* target, const std::uint8_t* layer, int count, unsigned a)
+// The stage stays opaque: a blended run gets its alpha back (the rows blend alpha along with the colours).
+void makeOpaque(std::uint8_t* target, int count)
 {
-    for (int i = 0; i < count; ++i, target += 4, layer += 4)
-        for (int c = 0; c < 3; ++c)
-            target[c] = static_cast<std::uint8_t>(blendChannel<rule>(target[c], layer[c], a));
+    for (int i = 0; i < count; ++i)
+        target[i * 4 + 3] = 255;
+}
+
+// Blends a run of layer pixels (BGRA, colour taken as premultiplied over black) onto the stage row. Every
+// byte goes through the same arithmetic, alpha included, so the loop vectorises; alpha is then put back.
+template <Rule rule>
+void blendRun(std::uint8_t* __restrict target, const std::uint8_t* __restrict layer, int count, unsigned a)
+{
+    const auto opacity = static_cast<std::uint16_t>(a);
+    for (int i = 0; i < count * 4; ++i)
+        target[i] = blendChannel<rule>(target[i], layer[i], opacity);
+    makeOpaque(target, count);
 }
 
 // Blends black onto a run of the stage row: what the layer is outside its picture.
 template <Rule rule>
-void blendBlackRun(std::uint8_t* target, int count, unsigned a)
+void blendBlackRun(std::uint8_t* __restrict target, int count, unsigned a)
 {
     if constexpr (rule == Rule::screen || rule == Rule::plusLighter)
         return; // adding black changes nothing
-    for (int i = 0; i < count; ++i, target += 4)
-        for (int c = 0; c < 3; ++c)
-            target[c] = static_cast<std::uint8_t>(blendChannel<rule>(target[c], 0, a));
+    const auto opacity = static_cast<std::uint16_t>(a);
+    for (int i = 0; i < count * 4; ++i)
+        target[i] = blendChannel<rule>(target[i], 0, opacity);
+    makeOpaque(target, count);
 }
 
 // Where a stage pixel centre falls in a picture, for bilinear sampling: the two source positions and the

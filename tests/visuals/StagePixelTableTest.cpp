@@ -73,8 +73,8 @@ const std::vector<Case> cases {
       { { centre, { 250, 250, 0 } }, { bar, { 0, 0, 0 } }, { barEdge, { 0, 0, 0 } }, { pictureEdge, { 250, 250, 0 } } } },
 
     // The top clip 0.08 s into its 0.16 s fade-out: half transparent.
-    { "fading top, multiply", VisualBlendMode::multiply, { "a", "b" }, { { centre, { 123, 73, 49 } } }, true },
-    { "fading top, screen", VisualBlendMode::screen, { "a", "b" }, { { centre, { 206, 137, 147 } } }, true },
+    { "fading top, multiply", VisualBlendMode::multiply, { "a", "b" }, { { centre, { 123, 73, 48 } } }, true },
+    { "fading top, screen", VisualBlendMode::screen, { "a", "b" }, { { centre, { 206, 136, 146 } } }, true },
     { "fading top, add", VisualBlendMode::plusLighter, { "a", "b" }, { { centre, { 230, 160, 170 } } }, true },
     { "fading top, normal", VisualBlendMode::normal, { "a", "b" }, { { centre, { 130, 110, 145 } } }, true },
 };
