@@ -44,6 +44,15 @@ void TavoVisualProjectionWindow::closeButtonPressed()
     setVisible(false);
 }
 
+void TavoVisualProjectionWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+    // A window manager forgets a hidden window's full screen; one shown again in full screen asks again.
+    if (isVisible() && fullScreen)
+        if (auto* peer = getPeer())
+            DisplayFullScreen::request(peer->getNativeHandle(), true);
+}
+
 void TavoVisualProjectionWindow::setFrameBounds(juce::Rectangle<int> frame)
 {
     // With a window manager's title bar the frame is larger than the window's own bounds.

@@ -35,6 +35,7 @@ public:
     void followDisplays();
 
     void closeButtonPressed() override;
+    void visibilityChanged() override;
 
 private:
     void timerCallback() override;
