@@ -5,6 +5,9 @@
 // median and the 99th percentile in frames and milliseconds.
 //
 // A probe effect behind the piano finds the onset: the first sample above -60 dBFS after the note was routed.
+//
+// Then, on the JACK device, from the MIDI input thread's hand-over of a note to its onset, with the main thread
+// idle and busy, through the input thread's road to the instruments and through the message thread.
 
 #include "BenchPlugins.h"
 
@@ -14,6 +17,7 @@
 #include "engine/hosting/InstalledPluginScanner.h"
 #include "model/VirtualScheduler.h"
 
+#include <alsa/asoundlib.h>
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -22,6 +26,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,6 +41,17 @@ constexpr double sampleRate = 48000.0;
 constexpr float onsetLevel = 0.001f;
 
 InstalledPluginScanner* scanner = nullptr;
+
+// A note event as the sequencer hands it to the input thread.
+snd_seq_event_t noteEvent(snd_seq_event_type_t type, unsigned key, unsigned velocity)
+{
+    snd_seq_event_t event {};
+    event.type = type;
+    event.source.client = 24;
+    event.data.note.note = static_cast<unsigned char>(key);
+    event.data.note.velocity = static_cast<unsigned char>(velocity);
+    return event;
+}
 
 // Passes audio through; once armed, records where the first sample above the onset level appeared.
 class OnsetProbe final : public InternalProcessor
@@ -218,30 +236,42 @@ bool jackServerReachable()
     return false;
 }
 
-void BM_MidiLatencyJack(benchmark::State& state)
+void skip(benchmark::State& state, const char* why)
+{
+    state.SkipWithError(why);
+    for (auto _ : state)
+    {
+    }
+}
+
+// The rig on the JACK device at 128-frame periods; none (the benchmark skipped) without a server.
+std::unique_ptr<Rig> jackRig(benchmark::State& state)
 {
     if (! jackServerReachable())
     {
-        state.SkipWithError("no JACK server (start one with: jackd -d dummy -r 48000 -p 128)");
-        for (auto _ : state)
-        {
-        }
-        return;
+        skip(state, "no JACK server (start one with: jackd -d dummy -r 48000 -p 128)");
+        return nullptr;
     }
     EngineGraph::Options options;
     options.rendering = EngineGraph::Options::Rendering::device;
     options.deviceType = "JACK";
     options.blockSize = 128;
-    Rig rig(options);
-    auto* device = rig.engine->engine().currentDevice();
-    if (device == nullptr)
+    auto rig = std::make_unique<Rig>(options);
+    if (rig->engine->engine().currentDevice() == nullptr || rig->engine->midiInputLayer() == nullptr)
     {
-        state.SkipWithError("the JACK device did not open");
-        for (auto _ : state)
-        {
-        }
-        return;
+        skip(state, "the JACK device or the MIDI input layer did not open");
+        return nullptr;
     }
+    return rig;
+}
+
+void BM_MidiLatencyJack(benchmark::State& state)
+{
+    const auto owned = jackRig(state);
+    if (owned == nullptr)
+        return;
+    auto& rig = *owned;
+    auto* device = rig.engine->engine().currentDevice();
     const double rate = device->getCurrentSampleRate();
     std::vector<double> frames;
     int key = 48;
@@ -270,6 +300,83 @@ void BM_MidiLatencyJack(benchmark::State& state)
                .c_str());
 }
 
+// Latency from the MIDI input thread's hand-over (MidiInputPort::handle, what that thread does with each event it
+// reads) to the first sample above -60 dBFS on the JACK device, 300 notes, with the main thread idle or busy
+// 8 ms in every 60 Hz frame (a window being drawn), and the input thread's own road to the instruments on or off
+// (off: every note waits for the message thread, the way before that road).
+void BM_MidiInputLatencyJack(benchmark::State& state)
+{
+    const bool busy = state.range(0) != 0;
+    const bool inputRoad = state.range(1) != 0;
+    const auto owned = jackRig(state);
+    if (owned == nullptr)
+        return;
+    auto& rig = *owned;
+    auto* device = rig.engine->engine().currentDevice();
+    auto* layer = rig.engine->midiInputLayer();
+    layer->stop(); // the stand-in below is the only input thread
+    rig.engine->sharedMidiRouting().setFastPath(inputRoad);
+    const double rate = device->getCurrentSampleRate();
+    const double period = device->getCurrentBufferSizeSamples() / rate;
+
+    for (auto _ : state)
+    {
+        std::vector<double> frames;
+        std::atomic<bool> done { false };
+        std::thread input([&] {
+            std::mt19937 random(7);
+            int key = 48;
+            const auto waitFor = [](auto condition, double seconds) {
+                const auto limit = Clock::now() + std::chrono::duration<double>(seconds);
+                while (! condition() && Clock::now() < limit)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            };
+            for (int note = 0; note < 300; ++note)
+            {
+                layer->handle(noteEvent(SND_SEQ_EVENT_NOTEOFF, static_cast<unsigned>(key), 0));
+                waitFor([&] { return rig.probe->lastPeak.load() < 1e-5f; }, 5);
+                // A random point within the device's period, as a player's key strikes fall.
+                std::this_thread::sleep_for(std::chrono::duration<double>(period * (random() % 1000) / 1000.0));
+
+                key = 48 + (key - 47) % 24;
+                rig.probe->arm();
+                const auto handedOverAt = Clock::now().time_since_epoch().count();
+                layer->handle(noteEvent(SND_SEQ_EVENT_NOTEON, static_cast<unsigned>(key), 100));
+                waitFor([&] { return rig.probe->found.load(); }, 2);
+                if (rig.probe->found.load())
+                {
+                    const double seconds = static_cast<double>(rig.probe->onsetBlockNanos.load() - handedOverAt) * 1e-9;
+                    frames.push_back(std::max(0.0, seconds * rate) + rig.probe->onsetOffset.load());
+                }
+            }
+            layer->handle(noteEvent(SND_SEQ_EVENT_NOTEOFF, static_cast<unsigned>(key), 0));
+            done.store(true);
+        });
+
+        // The message thread: its loop, and when busy, 8 ms of work at the start of every 60 Hz frame.
+        auto nextFrame = Clock::now();
+        while (! done.load())
+        {
+            rig.scheduler.runDue();
+            if (busy && Clock::now() >= nextFrame)
+            {
+                const auto until = Clock::now() + std::chrono::milliseconds(8);
+                while (Clock::now() < until)
+                {
+                }
+                nextFrame += std::chrono::microseconds(16667);
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        }
+        input.join();
+        report(state, frames, rate,
+               (std::string("input thread hand-over, JACK ") + std::to_string(device->getCurrentBufferSizeSamples())
+                + "-frame periods, main thread " + (busy ? "busy 8 ms at 60 Hz" : "idle") + ", "
+                + (inputRoad ? "input thread's road" : "through the message thread"))
+                   .c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -287,6 +394,14 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_MidiLatencyJack", BM_MidiLatencyJack)
             ->Iterations(100)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_MidiInputLatencyJack", BM_MidiInputLatencyJack)
+            ->ArgNames({ "busy", "inputRoad" })
+            ->Args({ 0, 0 })
+            ->Args({ 0, 1 })
+            ->Args({ 1, 0 })
+            ->Args({ 1, 1 })
+            ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();

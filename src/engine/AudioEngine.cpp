@@ -146,6 +146,7 @@ void AudioEngine::performGraphMutation(const std::string& label, const std::func
     }
 
     const bool wasRunning = graph.isRunning();
+    sharedMidi.setHoldingThroughChange(wasRunning); // notes keep reaching the instruments' queues meanwhile
     if (wasRunning)
         graph.stop();
 
@@ -158,7 +159,9 @@ void AudioEngine::performGraphMutation(const std::string& label, const std::func
 
     if (! wasRunning)
         return;
-    if (auto error = graph.start())
+    const auto error = graph.start();
+    sharedMidi.setHoldingThroughChange(false);
+    if (error)
     {
         lastStartError = error;
         printLine("AVAudioEngine restart failed after graph mutation (" + label + "): " + *error);
@@ -195,6 +198,8 @@ std::shared_ptr<AudioChannel> AudioEngine::addChannel(const std::string& name)
     }
     ensureReverbNode(*channel);
     channelList.push_back(channel);
+    watchMidiRouting(channel);
+    publishMidiRouting();
     applyMixLevels();
     return channel;
 }
@@ -232,6 +237,8 @@ void AudioEngine::removeChannel(const Uuid& id)
         return;
     auto channel = *found;
     channelList.erase(found);
+    midiRoutingWatches.erase(id);
+    publishMidiRouting();
     removeStripNodes(*channel);
     applyMixLevels();
 }
@@ -243,6 +250,8 @@ void AudioEngine::removeAllChannels()
     for (const auto& channel : strips)
         removeStripNodes(*channel);
     channelList.clear();
+    midiRoutingWatches.clear();
+    publishMidiRouting();
 
     const bool hadMasterEffects = ! master->effectNodes.get().empty();
     closeChannelEditors(*master); // plug-in hosting: an editor must go before its plug-in
@@ -258,6 +267,7 @@ void AudioEngine::removeAllChannels()
 void AudioEngine::moveChannels(const std::vector<std::size_t>& sourceOffsets, std::size_t destination)
 {
     channelList = movedElements(channelList, sourceOffsets, destination);
+    publishMidiRouting();
 }
 
 void AudioEngine::ensureReverbNode(AudioChannel& channel)

@@ -8,6 +8,7 @@
 #include "engine/midi/MidiBytes.h"         // MIDI
 #include "engine/midi/MidiInputPort.h"     // MIDI
 #include "engine/midi/MidiRouting.h"       // MIDI
+#include "engine/midi/SharedMidiRouting.h" // MIDI
 #include "engine/playback/PlaybackHops.h"      // playback
 #include "engine/concurrency/SerialQueue.h"
 #include "model/MainScheduler.h"
@@ -164,6 +165,10 @@ public:
     std::uint32_t midiInputPort = 0;
 
     // --- MIDI input, routing, performance controls and panic (AudioEngineMidi.cpp) ---
+    // The MIDI input thread hands notes and controllers to the instruments itself (SharedMidiRouting), through
+    // a snapshot of the strips published here whenever a strip or the strip list changes; the drained input
+    // then reaches the callbacks and the visual and playback strips here, in order.
+    //
     // Reports the message through the callbacks, then offers it to every strip. Nothing while the graph is stopped.
     void routeMIDI(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     // A MIDI Learn action's controller or pitch bend, to every instrument strip. Nothing while stopped.
@@ -172,10 +177,12 @@ public:
     void panic();
     // Subscribes the MIDI input to every source, stores and reports the port name.
     void connectAllMIDISources();
-    // Routes what the MIDI input thread has queued, and runs a requested connection pass. Posted by that thread.
-    // Delivers only while every instrument's queue has room for what one message may send, and tries again
-    // shortly for the rest, so a backlog after a stall is not dropped at the instruments. An instrument whose
-    // queue stays full (its device stopped calling back) holds the rest back for at most maxMidiDrainPause.
+    // Reports what the MIDI input thread has queued through the callbacks and routes it to the visual and playback
+    // strips (the instruments have had it from that thread), and runs a requested connection pass. Posted by
+    // that thread. With the input thread's road off, routes everything here instead, delivering only while every
+    // instrument's queue has room for what one message may send, and trying again shortly for the rest, so a
+    // backlog after a stall is not dropped at the instruments; an instrument whose queue stays full (its device
+    // stopped calling back) holds the rest back for at most maxMidiDrainPause.
     void drainMidiInput();
     static constexpr double midiDrainRetryDelay = 0.002;
     static constexpr double maxMidiDrainPause = 0.25;
@@ -186,7 +193,9 @@ public:
     // Whether the node is a hosted plug-in that takes MIDI.
     static bool isMidiInstrumentNode(const EngineNode* node);
     // The routing state (held notes), for tests and diagnostics.
-    const MidiRouting& midiRouter() const { return midiRouting; }
+    const MidiRouting& midiRouter() const { return sharedMidi.router(); }
+    // Both roads of the routing; the input thread's road can be turned off (benchmarks compare the two).
+    SharedMidiRouting& sharedMidiRouting() { return sharedMidi; }
     // --- end MIDI ---
 
     // --- Output devices and I/O buffer size (AudioEngineOutput.cpp) ---
@@ -376,10 +385,24 @@ private:
 
     // --- MIDI (AudioEngineMidi.cpp). The input goes first when the engine goes: its thread stops there. ---
     std::vector<MidiRouting::Strip> midiStrips(std::vector<std::shared_ptr<AudioChannel>>& holders) const;
-    void deliverMidi(const std::vector<MidiRouting::Delivery>& deliveries,
-                     const std::vector<std::shared_ptr<AudioChannel>>& holders);
+    // Publishes the strips to the input thread's road when they route differently from the last published.
+    void publishMidiRouting();
+    void watchMidiRouting(const std::shared_ptr<AudioChannel>& channel);
+    using RoutingDecision = std::function<void(MidiRouting&, const std::vector<MidiRouting::Strip>&,
+                                               std::vector<MidiRouting::Delivery>&)>;
+    // Decides under the routing lock and sends there what goes to instruments (unless the road is "others"),
+    // then delivers to the visual and playback strips.
+    void routeOnMainThread(MidiRouting::Road road, const RoutingDecision& decide);
+    void routeDrainedMIDI(MidiBytes message);
+    void reportMIDI(MidiBytes message);
+    // Under the routing lock. Returns how many the instruments refused.
+    std::size_t sendToInstruments(const std::vector<MidiRouting::Delivery>& deliveries,
+                                  const std::vector<std::shared_ptr<AudioChannel>>& holders);
+    void deliverToOtherStrips(const std::vector<MidiRouting::Delivery>& deliveries,
+                              const std::vector<std::shared_ptr<AudioChannel>>& holders);
     bool instrumentsCanTakeMidi();
-    MidiRouting midiRouting;
+    SharedMidiRouting sharedMidi { graph };
+    std::map<Uuid, Subscription> midiRoutingWatches; // per strip: publishes on any change
     MainScheduler::Handle midiDrainRetry;
     std::optional<double> midiDrainPausedSince;
     std::unique_ptr<MidiInputPort> midiInput;

@@ -218,7 +218,7 @@ void AudioEngine::installInstrumentNode(AudioChannel& channel, std::shared_ptr<E
     if (auto* hosted = hostedPlugin(node.get()))
     {
         // The node is out of the graph here, so its state can be set and its queue emptied safely.
-        hosted->discardQueuedMidi();
+        sharedMidi.withRouting([hosted](MidiRouting&) { hosted->discardQueuedMidi(); });
         installHostCallbacks(*node);
         if (PluginState::restore(hosted->plugin(), stateBase64))
         {

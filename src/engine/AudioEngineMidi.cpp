@@ -15,10 +15,6 @@ namespace tavo {
 
 namespace {
 
-// Room for the most one routed message can send to one instrument: a note-off releases every key its
-// note-ons sounded on that strip.
-constexpr int midiRoomPerMessage = 129;
-
 void printMidiLine(const std::string& line)
 {
     std::cout << line << std::endl;
@@ -30,17 +26,26 @@ PlayerNode* playerOf(const AudioChannel& channel)
     return node == nullptr ? nullptr : node->processorAs<PlayerNode>();
 }
 
+void printRefused(std::uint64_t refused)
+{
+    if (refused > 0)
+        printMidiLine("Instrument MIDI queue full: dropped " + std::to_string(refused) + " messages");
+}
+
 } // namespace
 
 void AudioEngine::setupMIDI()
 {
-    // The input thread wakes the main thread through the message loop; the engine may be gone by then.
-    midiInput = std::make_unique<MidiInputPort>([weak = weak_from_this()] {
-        juce::MessageManager::callAsync([weak] {
-            if (auto self = weak.lock())
-                self->drainMidiInput();
-        });
-    });
+    // The input thread hands each message to the instruments itself, then wakes the main thread through the
+    // message loop for everything else; the engine may be gone by then.
+    midiInput = std::make_unique<MidiInputPort>(
+        [weak = weak_from_this()] {
+            juce::MessageManager::callAsync([weak] {
+                if (auto self = weak.lock())
+                    self->drainMidiInput();
+            });
+        },
+        [this](MidiBytes message) { sharedMidi.routeFromInput(message); });
 
     // Without a client the layer stays, idle: no thread, no source, nothing queued.
     if (const int status = midiInput->openClient("TAVOMIDIClient"); status != 0)
@@ -77,7 +82,8 @@ bool AudioEngine::instrumentsCanTakeMidi()
         return true; // nothing reaches an instrument while stopped
     const bool roomEverywhere = std::all_of(channelList.begin(), channelList.end(), [](const auto& channel) {
         const auto* hosted = hostedPlugin(channel->instrumentNode.get().get());
-        return hosted == nullptr || ! hosted->acceptsMidi() || hosted->midiQueueRoom() >= midiRoomPerMessage;
+        return hosted == nullptr || ! hosted->acceptsMidi()
+               || hosted->midiQueueRoom() >= SharedMidiRouting::roomPerMessage;
     });
     if (roomEverywhere)
     {
@@ -98,9 +104,19 @@ void AudioEngine::drainMidiInput()
     bool finished = true;
     try
     {
+        // With the input road on, the instruments already have their part: nothing to wait for here.
+        const bool fastPath = sharedMidi.hasFastPath();
+        MidiInputQueue::MayDeliver mayDeliver;
+        if (! fastPath)
+            mayDeliver = [this] { return instrumentsCanTakeMidi(); };
         finished = midiInput->queue().drain(
-            [this](MidiBytes message) { routeMIDI(message.status, message.data1, message.data2); },
-            [this] { connectAllMIDISources(); }, [this] { return instrumentsCanTakeMidi(); });
+            [this, fastPath](MidiBytes message) {
+                if (fastPath)
+                    routeDrainedMIDI(message);
+                else
+                    routeMIDI(message.status, message.data1, message.data2);
+            },
+            [this] { connectAllMIDISources(); }, mayDeliver);
     }
     catch (const std::exception& error)
     {
@@ -110,6 +126,7 @@ void AudioEngine::drainMidiInput()
     {
         printMidiLine("MIDI input handling failed");
     }
+    printRefused(sharedMidi.takeRefused());
     if (! finished)
         midiDrainRetry = scheduler.after(MainScheduler::Duration { midiDrainRetryDelay }, [this] { drainMidiInput(); });
 }
@@ -125,7 +142,8 @@ bool AudioEngine::sendMidiToInstrument(AudioChannel& channel, MidiBytes message)
     auto* hosted = hostedPlugin(channel.instrumentNode.get().get());
     if (hosted == nullptr || ! hosted->acceptsMidi())
         return false;
-    return hosted->sendMidiEvent(message.status, message.data1, message.data2);
+    return sharedMidi.withRouting(
+        [&](MidiRouting&) { return hosted->sendMidiEvent(message.status, message.data1, message.data2); });
 }
 
 std::vector<MidiRouting::Strip> AudioEngine::midiStrips(std::vector<std::shared_ptr<AudioChannel>>& holders) const
@@ -154,19 +172,53 @@ std::vector<MidiRouting::Strip> AudioEngine::midiStrips(std::vector<std::shared_
     return strips;
 }
 
-void AudioEngine::deliverMidi(const std::vector<MidiRouting::Delivery>& deliveries,
-                              const std::vector<std::shared_ptr<AudioChannel>>& holders)
+void AudioEngine::publishMidiRouting()
+{
+    SharedMidiRouting::Snapshot snapshot;
+    std::vector<std::shared_ptr<AudioChannel>> holders;
+    snapshot.strips = midiStrips(holders);
+    for (std::size_t index = 0; index < holders.size(); ++index)
+    {
+        const auto& node = holders[index]->instrumentNode.get();
+        auto* instrument = snapshot.strips[index].hasMidiInstrument ? hostedPlugin(node.get()) : nullptr;
+        snapshot.instruments.push_back(instrument);
+        if (instrument != nullptr)
+            snapshot.nodes.push_back(node);
+    }
+    sharedMidi.publish(std::move(snapshot));
+}
+
+void AudioEngine::watchMidiRouting(const std::shared_ptr<AudioChannel>& channel)
+{
+    midiRoutingWatches[channel->id] = channel->changed.subscribe([this] { publishMidiRouting(); });
+}
+
+std::size_t AudioEngine::sendToInstruments(const std::vector<MidiRouting::Delivery>& deliveries,
+                                           const std::vector<std::shared_ptr<AudioChannel>>& holders)
 {
     std::size_t refused = 0;
+    for (const auto& delivery : deliveries)
+    {
+        if (delivery.action != MidiRouting::Action::sendToInstrument)
+            continue;
+        auto* hosted = hostedPlugin(holders[delivery.strip]->instrumentNode.get().get());
+        const auto& bytes = delivery.message;
+        if (hosted == nullptr || ! hosted->acceptsMidi() || ! hosted->sendMidiEvent(bytes.status, bytes.data1, bytes.data2))
+            ++refused;
+    }
+    return refused;
+}
+
+void AudioEngine::deliverToOtherStrips(const std::vector<MidiRouting::Delivery>& deliveries,
+                                       const std::vector<std::shared_ptr<AudioChannel>>& holders)
+{
     for (const auto& delivery : deliveries)
     {
         auto& channel = *holders[delivery.strip];
         switch (delivery.action)
         {
         case MidiRouting::Action::sendToInstrument:
-            if (! sendMidiToInstrument(channel, delivery.message))
-                ++refused;
-            break;
+            break; // sent under the routing lock
         case MidiRouting::Action::showClip:
             visualEngine().noteOn(delivery.message.data1, channel);
             break;
@@ -183,51 +235,71 @@ void AudioEngine::deliverMidi(const std::vector<MidiRouting::Delivery>& deliveri
             break;
         }
     }
-    if (refused > 0)
-        printMidiLine("Instrument MIDI queue full: dropped " + std::to_string(refused) + " messages");
+}
+
+void AudioEngine::reportMIDI(MidiBytes message)
+{
+    const auto report = MidiRouting::report(message);
+    if (report.noteActivityKey && onMidiNoteActivity)
+        onMidiNoteActivity(*report.noteActivityKey, report.noteActivityIsOn);
+    if (report.controlMessage && onMidiControlMessage)
+        onMidiControlMessage(message.status, message.data1, message.data2);
+    if (report.performanceMessage && onMidiPerformanceControlMessage)
+        onMidiPerformanceControlMessage(message.status, message.data1, message.data2);
+}
+
+void AudioEngine::routeOnMainThread(MidiRouting::Road road,
+                                    const std::function<void(MidiRouting&, const std::vector<MidiRouting::Strip>&,
+                                                              std::vector<MidiRouting::Delivery>&)>& decide)
+{
+    std::vector<std::shared_ptr<AudioChannel>> holders;
+    const auto strips = midiStrips(holders);
+    std::vector<MidiRouting::Delivery> deliveries;
+    const auto refused = sharedMidi.withRouting([&](MidiRouting& routing) {
+        decide(routing, strips, deliveries);
+        return road == MidiRouting::Road::others ? std::size_t { 0 } : sendToInstruments(deliveries, holders);
+    });
+    printRefused(refused);
+    deliverToOtherStrips(deliveries, holders);
 }
 
 void AudioEngine::routeMIDI(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
     if (! graph.isRunning())
         return;
-
     const MidiBytes message { status, data1, data2 };
-    const auto report = MidiRouting::report(message);
-    if (report.noteActivityKey && onMidiNoteActivity)
-        onMidiNoteActivity(*report.noteActivityKey, report.noteActivityIsOn);
-    if (report.controlMessage && onMidiControlMessage)
-        onMidiControlMessage(status, data1, data2);
-    if (report.performanceMessage && onMidiPerformanceControlMessage)
-        onMidiPerformanceControlMessage(status, data1, data2);
+    reportMIDI(message);
+    routeOnMainThread(MidiRouting::Road::all, [&](MidiRouting& routing, const auto& strips, auto& deliveries) {
+        routing.route(message, strips, deliveries);
+    });
+}
 
-    std::vector<std::shared_ptr<AudioChannel>> holders;
-    const auto strips = midiStrips(holders);
-    std::vector<MidiRouting::Delivery> deliveries;
-    midiRouting.route(message, strips, deliveries);
-    deliverMidi(deliveries, holders);
+void AudioEngine::routeDrainedMIDI(MidiBytes message)
+{
+    if (! graph.isRunning())
+        return;
+    reportMIDI(message);
+    routeOnMainThread(MidiRouting::Road::others, [&](MidiRouting& routing, const auto& strips, auto& deliveries) {
+        routing.route(message, strips, deliveries, MidiRouting::Road::others);
+    });
 }
 
 void AudioEngine::sendPerformanceControl(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
     if (! graph.isRunning())
         return;
-    std::vector<std::shared_ptr<AudioChannel>> holders;
-    const auto strips = midiStrips(holders);
-    std::vector<MidiRouting::Delivery> deliveries;
-    MidiRouting::performanceControl({ status, data1, data2 }, strips, deliveries);
-    deliverMidi(deliveries, holders);
+    routeOnMainThread(MidiRouting::Road::all, [&](MidiRouting&, const auto& strips, auto& deliveries) {
+        MidiRouting::performanceControl({ status, data1, data2 }, strips, deliveries);
+    });
 }
 
 void AudioEngine::panic()
 {
     if (! graph.isRunning())
         return;
-    std::vector<std::shared_ptr<AudioChannel>> holders;
-    const auto strips = midiStrips(holders);
-    std::vector<MidiRouting::Delivery> deliveries;
-    midiRouting.panic(strips, deliveries);
-    deliverMidi(deliveries, holders);
+    routeOnMainThread(MidiRouting::Road::all, [&](MidiRouting& routing, const auto& strips, auto& deliveries) {
+        routing.panic(strips, deliveries);
+    });
 }
 
 } // namespace tavo

@@ -41,6 +41,21 @@ bool HostedPluginProcessor::sendMidiEvent(std::uint8_t status, std::uint8_t data
     return true;
 }
 
+std::vector<std::array<std::uint8_t, 3>> HostedPluginProcessor::peekQueuedMidi() const
+{
+    std::vector<std::array<std::uint8_t, 3>> queued;
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    fifo.prepareToRead(fifo.getNumReady(), start1, size1, start2, size2);
+    for (const auto& [start, size] : { std::pair { start1, size1 }, std::pair { start2, size2 } })
+        for (int i = start; i < start + size; ++i)
+        {
+            const auto& event = events[static_cast<std::size_t>(i)];
+            queued.push_back({ event.bytes[0], event.size > 1 ? event.bytes[1] : std::uint8_t { 0 },
+                               event.size > 2 ? event.bytes[2] : std::uint8_t { 0 } });
+        }
+    return queued;
+}
+
 void HostedPluginProcessor::discardQueuedMidi()
 {
     fifo.reset();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tavo {
 
@@ -21,7 +22,8 @@ class RemotePluginInstance;
 //  - NaN and infinite samples in the plug-in's output are replaced by 0 before they reach the chain.
 // A plug-in that runs in a plug-in host process (RemotePluginInstance) is fed the same way; when nothing in the
 // graph feeds the node, the graph starts its block early (startBlockEarly) so several hosts render at once.
-// Thread: construction, sendMidiEvent and discardQueuedMidi on the main thread (one producer); processBlock and
+// Thread: construction on the main thread; sendMidiEvent and discardQueuedMidi on the main or the MIDI input
+// thread, one at a time (under the engine's MIDI routing lock: one producer at a time); processBlock and
 // startBlockEarly on the audio thread; the instance is destroyed on the main thread (the last reference to the
 // node goes there).
 class HostedPluginProcessor final : public juce::AudioProcessor, public EarlyStartProcessor
@@ -45,6 +47,8 @@ public:
     void discardQueuedMidi();
 
     int queuedMidiEvents() const { return fifo.getNumReady(); }
+    // The queued messages, oldest first, left queued (tests, while nothing renders).
+    std::vector<std::array<std::uint8_t, 3>> peekQueuedMidi() const;
     // How many more messages the queue takes now.
     int midiQueueRoom() const { return fifo.getFreeSpace(); }
 

@@ -23,7 +23,10 @@ MidiSourceAddress sourceOf(const snd_seq_event& event)
 
 } // namespace
 
-MidiInputPort::MidiInputPort(std::function<void()> wakeMain) : wake(std::move(wakeMain)) {}
+MidiInputPort::MidiInputPort(std::function<void()> wakeMain, std::function<void(MidiBytes)> handOverMessage)
+    : wake(std::move(wakeMain)), handOver(std::move(handOverMessage))
+{
+}
 
 MidiInputPort::~MidiInputPort()
 {
@@ -209,7 +212,7 @@ void MidiInputPort::handle(const snd_seq_event& event)
         for (const auto message : MidiEventDecoder::decode(event))
         {
             holds.observe(sourceOf(event), message);
-            wakeNeeded = input.push(message) || wakeNeeded;
+            forward(message, wakeNeeded);
         }
     }
     wakeMain(wakeNeeded);
@@ -217,7 +220,7 @@ void MidiInputPort::handle(const snd_seq_event& event)
 
 void MidiInputPort::releaseExitedSource(const snd_seq_event& event, bool& wakeNeeded)
 {
-    const auto push = [&](MidiBytes message) { wakeNeeded = input.push(message) || wakeNeeded; };
+    const auto push = [&](MidiBytes message) { forward(message, wakeNeeded); };
     const auto& gone = event.data.addr;
     if (event.type == SND_SEQ_EVENT_PORT_EXIT)
         holds.releaseSource({ gone.client, gone.port }, push);
@@ -229,8 +232,15 @@ void MidiInputPort::handleOverrun()
 {
     // The kernel emptied the buffer: whatever the sources released meanwhile is gone, so release it all.
     bool wakeNeeded = input.noteOverrun();
-    holds.releaseAll([&](MidiBytes message) { wakeNeeded = input.push(message) || wakeNeeded; });
+    holds.releaseAll([&](MidiBytes message) { forward(message, wakeNeeded); });
     wakeMain(wakeNeeded);
+}
+
+void MidiInputPort::forward(MidiBytes message, bool& wakeNeeded)
+{
+    if (handOver)
+        handOver(message);
+    wakeNeeded = input.push(message) || wakeNeeded;
 }
 
 } // namespace tavo

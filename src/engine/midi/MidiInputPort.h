@@ -22,9 +22,10 @@ namespace tavo {
 // and ports come and go.
 //
 // An input thread of its own polls the sequencer (with a short timeout, so stopping is prompt), turns each
-// event into status, data 1 and data 2 (MidiEventDecoder) and hands it to the main thread through a
-// MidiInputQueue; an announce asks the main thread for a new connection pass. The thread reads and writes no
-// engine state. The wake function it is given is called on that thread, at most once per drain.
+// event into status, data 1 and data 2 (MidiEventDecoder), hands it first to the hand-over function it was
+// given (the engine's road to the instruments), then to the main thread through a MidiInputQueue; an announce
+// asks the main thread for a new connection pass. The thread reads and writes no other engine state. The wake
+// function it is given is called on that thread, at most once per drain.
 //
 // The thread also keeps what each source holds down (MidiSourceHolds). When a source's port or client exits,
 // or the system's input buffer overruns and drops events, it sends the note-offs and sustain-offs the source
@@ -40,7 +41,8 @@ public:
     // The client's input buffer in the kernel, in events (the kernel's largest).
     static constexpr int inputPoolEvents = 2000;
 
-    explicit MidiInputPort(std::function<void()> wakeMain);
+    // `handOver` is called on the input thread with every message, before the main thread may see it.
+    explicit MidiInputPort(std::function<void()> wakeMain, std::function<void(MidiBytes)> handOver = {});
     ~MidiInputPort();
 
     MidiInputPort(const MidiInputPort&) = delete;
@@ -89,8 +91,11 @@ private:
     void releaseExitedSource(const snd_seq_event& event, bool& wakeNeeded);
     void watchPortList(std::vector<MidiPortInfo>& known);
     void wakeMain(bool needed) const;
+    // Hands one message over, then queues it for the main thread.
+    void forward(MidiBytes message, bool& wakeNeeded);
 
     std::function<void()> wake;
+    std::function<void(MidiBytes)> handOver;
     MidiInputQueue input;
     MidiSourceHolds holds; // input thread
     _snd_seq* seq = nullptr;

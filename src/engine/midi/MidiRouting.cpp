@@ -75,7 +75,7 @@ void MidiRouting::forgetStripsNotIn(const std::vector<Strip>& strips)
     }
 }
 
-void MidiRouting::route(MidiBytes message, const std::vector<Strip>& strips, std::vector<Delivery>& out)
+void MidiRouting::route(MidiBytes message, const std::vector<Strip>& strips, std::vector<Delivery>& out, Road road)
 {
     if (! held.empty())
         forgetStripsNotIn(strips);
@@ -88,6 +88,8 @@ void MidiRouting::route(MidiBytes message, const std::vector<Strip>& strips, std
     for (std::size_t index = 0; index < strips.size(); ++index)
     {
         const auto& strip = strips[index];
+        if ((road == Road::instruments && ! strip.hasMidiInstrument) || (road == Road::others && strip.hasMidiInstrument))
+            continue;
 
         if (noteOff)
         {

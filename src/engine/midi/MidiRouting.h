@@ -24,7 +24,7 @@ namespace tavo {
 // are held cannot leave a note sounding. A note-off that nothing remembers follows the range and transpose of
 // the moment, as before. Panic forgets everything held.
 //
-// Thread: main (one router per engine).
+// Thread: any, one at a time (the engine's SharedMidiRouting serialises its two roads).
 class MidiRouting
 {
 public:
@@ -45,6 +45,17 @@ public:
         bool sustainControlsRotor = false;
 
         bool holdsKey(std::uint8_t key) const { return minNote <= key && key <= maxNote; }
+
+        friend bool operator==(const Strip&, const Strip&) = default;
+    };
+
+    // Which strips one routing pass serves: all of them, only the MIDI instruments (the MIDI input thread's
+    // road), or all but the MIDI instruments (the main thread's share of the same input).
+    enum class Road
+    {
+        all,
+        instruments,
+        others,
     };
 
     enum class Action
@@ -79,8 +90,11 @@ public:
     // The key sent to an instrument for a received key: transposed and clamped to 0–127.
     static std::uint8_t transposedKey(std::uint8_t key, std::int8_t transpose);
 
-    // routeMIDI's deliveries for one message, appended to `out` in strip order. Remembers and forgets held notes.
-    void route(MidiBytes message, const std::vector<Strip>& strips, std::vector<Delivery>& out);
+    // routeMIDI's deliveries for one message to the strips of the road, appended to `out` in strip order.
+    // Remembers and forgets held notes. The instruments' road and the others' road together deliver what
+    // the whole road does, in either order.
+    void route(MidiBytes message, const std::vector<Strip>& strips, std::vector<Delivery>& out,
+               Road road = Road::all);
 
     // sendPerformanceControl's deliveries: every MIDI instrument, through its sustain, rotor and expression rules.
     static void performanceControl(MidiBytes message, const std::vector<Strip>& strips, std::vector<Delivery>& out);

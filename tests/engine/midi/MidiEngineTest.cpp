@@ -2,8 +2,14 @@
 #include "engine/midi/MidiInputPort.h"
 #include "engine/midi/MidiTestEvents.h"
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 
 namespace tavo {
 namespace {
@@ -47,6 +53,79 @@ protected:
         scheduler.advance(AudioEngine::midiDrainRetryDelay);
         juce::AudioBuffer<float> buffer(2, blockSize);
         engine->engine().renderOffline(buffer);
+    }
+
+    // What each strip's instrument has queued, then rendered away.
+    std::vector<std::vector<std::array<std::uint8_t, 3>>> takeQueued(const std::vector<std::shared_ptr<AudioChannel>>& strips)
+    {
+        std::vector<std::vector<std::array<std::uint8_t, 3>>> queued;
+        for (const auto& strip : strips)
+            queued.push_back(hosted(*strip).peekQueuedMidi());
+        peakAfter(1);
+        return queued;
+    }
+
+    // 10 000 messages a second for 10 seconds of rendered time, splits and transposes edited throughout, each
+    // message sent by `send`; `everyBlock` runs before each block. The instruments' queues stay within bounds,
+    // nothing is dropped, and once every key is up the output is silent.
+    void flood(const std::function<void(MidiBytes)>& send, const std::function<void()>& everyBlock)
+    {
+        auto low = pianoStrip("Low");
+        auto high = pianoStrip("High");
+        low->maxNote = 63;
+        high->minNote = 48;
+        high->transpose = 12;
+
+        std::mt19937 random(3);
+        std::set<std::pair<int, int>> down;
+        int most = 0;
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        const double messagesPerBlock = 10000.0 * blockSize / 48000.0;
+        double due = 0;
+        const auto status = [](int kind, int channel) { return static_cast<std::uint8_t>(kind | channel); };
+        ::testing::internal::CaptureStdout();
+        for (int block = 0; block < 10 * blocksPerSecond; ++block)
+        {
+            for (due += messagesPerBlock; due >= 1; due -= 1)
+            {
+                const int channel = static_cast<int>(random() % 2);
+                const int key = 24 + static_cast<int>(random() % 80);
+                const auto roll = random() % 100;
+                if (roll < 3)
+                {
+                    auto& strip = random() % 2 ? low : high;
+                    strip->transpose = static_cast<std::int8_t>(static_cast<int>(random() % 25) - 12);
+                    strip->minNote = static_cast<std::uint8_t>(random() % 64);
+                    strip->maxNote = static_cast<std::uint8_t>(64 + random() % 64);
+                }
+                else if (roll < 10)
+                    send({ status(0xB0, channel), 64, static_cast<std::uint8_t>(random() % 2 ? 127 : 0) });
+                else if (down.count({ channel, key }) != 0)
+                {
+                    send({ status(0x80, channel), static_cast<std::uint8_t>(key), 0 });
+                    down.erase({ channel, key });
+                }
+                else
+                {
+                    send({ status(0x90, channel), static_cast<std::uint8_t>(key), 90 });
+                    down.insert({ channel, key });
+                }
+            }
+            most = std::max({ most, hosted(*low).queuedMidiEvents(), hosted(*high).queuedMidiEvents() });
+            everyBlock();
+            engine->engine().renderOffline(buffer);
+        }
+        for (const auto& [channel, key] : down)
+            send({ status(0x80, channel), static_cast<std::uint8_t>(key), 0 });
+        for (const int channel : { 0, 1 })
+            send({ status(0xB0, channel), 64, 0 });
+        everyBlock();
+        const auto output = ::testing::internal::GetCapturedStdout();
+
+        EXPECT_EQ(output.find("queue full"), std::string::npos) << output.substr(0, 400);
+        EXPECT_LE(most, HostedPluginProcessor::midiQueueCapacity);
+        EXPECT_EQ(engine->midiRouter().heldNoteCount(), 0u);
+        EXPECT_LT(peakAfter(2 * blocksPerSecond), 1e-4f) << "a note was left sounding";
     }
 
     static constexpr int blocksPerSecond = 48000 / blockSize;
@@ -148,63 +227,168 @@ TEST_F(MidiEngine, NoteHeldAcrossASplitAndTransposeChangeStopsAtItsNoteOff)
     EXPECT_EQ(engine->midiRouter().heldNoteCount(), 0u);
 }
 
-// 10 000 messages a second for 10 seconds of rendered time, splits and transposes edited throughout: the
-// instrument's queue stays within bounds, nothing is dropped, and once every key is up the output is silent.
+// 10 000 messages a second for 10 seconds, splits and transposes edited throughout, through routeMIDI alone;
+// then through the input thread's road and the on-screen keyboard at random, the input drained every block.
 TEST_F(MidiEngine, FloodThroughRouteMidiLeavesNoNoteStuckAndNoQueueGrowing)
+{
+    flood([this](MidiBytes m) { engine->routeMIDI(m.status, m.data1, m.data2); }, [] {});
+}
+
+TEST_F(MidiEngine, FloodThroughBothRoadsLeavesNoNoteStuck)
+{
+    auto& layer = inputLayer();
+    std::mt19937 random(11);
+    flood(
+        [&](MidiBytes m) {
+            if (random() % 4 == 0)
+                engine->routeMIDI(m.status, m.data1, m.data2);
+            else if (m.kind() == 0xB0)
+                layer.handle(testing::controlEvent(SND_SEQ_EVENT_CONTROLLER, m.channel(), m.data1, m.data2));
+            else
+                layer.handle(testing::noteEvent(m.kind() == 0x90 ? SND_SEQ_EVENT_NOTEON : SND_SEQ_EVENT_NOTEOFF,
+                                                m.channel(), m.data1, m.data2));
+        },
+        [this] { engine->drainMidiInput(); });
+}
+
+// An input thread of its own floods the keyboard (10 000 messages a second for two seconds) while the message
+// thread edits splits and transposes, plays the on-screen keyboard and drains, and the audio thread renders.
+TEST_F(MidiEngine, AFloodFromTheInputThreadWhileTheMessageThreadEditsLeavesNoNoteStuck)
 {
     auto low = pianoStrip("Low");
     auto high = pianoStrip("High");
-    low->maxNote = 63;
     high->minNote = 48;
-    high->transpose = 12;
-
-    std::mt19937 random(3);
-    std::set<std::pair<int, int>> down;
-    int most = 0;
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    const double messagesPerBlock = 10000.0 * blockSize / 48000.0;
-    double due = 0;
-    ::testing::internal::CaptureStdout();
-    for (int block = 0; block < 10 * blocksPerSecond; ++block)
-    {
-        for (due += messagesPerBlock; due >= 1; due -= 1)
+    auto& layer = inputLayer();
+    std::atomic<bool> done { false };
+    std::thread input([&] {
+        std::mt19937 random(5);
+        std::set<unsigned> down;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20000; ++i)
         {
-            const int channel = static_cast<int>(random() % 2);
-            const int key = 24 + static_cast<int>(random() % 80);
-            const auto roll = random() % 100;
-            if (roll < 3)
-            {
-                auto& strip = random() % 2 ? low : high;
-                strip->transpose = static_cast<std::int8_t>(static_cast<int>(random() % 25) - 12);
-                strip->minNote = static_cast<std::uint8_t>(random() % 64);
-                strip->maxNote = static_cast<std::uint8_t>(64 + random() % 64);
-            }
-            else if (roll < 10)
-                engine->routeMIDI(static_cast<std::uint8_t>(0xB0 | channel), 64, random() % 2 ? 127 : 0);
-            else if (down.count({ channel, key }) != 0)
-            {
-                engine->routeMIDI(static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(key), 0);
-                down.erase({ channel, key });
-            }
+            const unsigned key = 24 + static_cast<unsigned>(random() % 80);
+            if (random() % 10 == 0)
+                layer.handle(controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 64, random() % 2 ? 127 : 0));
+            else if (down.erase(key) != 0)
+                layer.handle(noteEvent(SND_SEQ_EVENT_NOTEOFF, 0, key, 0));
             else
             {
-                engine->routeMIDI(static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(key), 90);
-                down.insert({ channel, key });
+                layer.handle(noteEvent(SND_SEQ_EVENT_NOTEON, 0, key, 90));
+                down.insert(key);
             }
+            std::this_thread::sleep_until(start + std::chrono::microseconds(100 * i));
         }
-        most = std::max({ most, hosted(*low).queuedMidiEvents(), hosted(*high).queuedMidiEvents() });
+        for (const auto key : down)
+            layer.handle(noteEvent(SND_SEQ_EVENT_NOTEOFF, 0, key, 0));
+        layer.handle(controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 64, 0));
+        done.store(true);
+    });
+
+    std::mt19937 random(6);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    ::testing::internal::CaptureStdout();
+    for (int block = 0; ! done.load(); ++block)
+    {
+        if (block % 8 == 0)
+        {
+            auto& strip = random() % 2 ? low : high;
+            strip->transpose = static_cast<std::int8_t>(static_cast<int>(random() % 25) - 12);
+            strip->maxNote = static_cast<std::uint8_t>(64 + random() % 64);
+        }
+        if (block % 16 == 0)
+            engine->routeMIDI(0x91, static_cast<std::uint8_t>(40 + block / 16 % 40), 80);
+        if (block % 16 == 8)
+            engine->routeMIDI(0x81, static_cast<std::uint8_t>(40 + block / 16 % 40), 0);
+        engine->drainMidiInput();
         engine->engine().renderOffline(buffer);
     }
-    for (const auto& [channel, key] : down)
-        engine->routeMIDI(static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(key), 0);
-    for (const int channel : { 0, 1 })
-        engine->routeMIDI(static_cast<std::uint8_t>(0xB0 | channel), 64, 0);
+    input.join();
+    for (int key = 40; key < 80; ++key)
+        engine->routeMIDI(0x81, static_cast<std::uint8_t>(key), 0);
+    engine->drainMidiInput();
     const auto output = ::testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(output.find("queue full"), std::string::npos) << output.substr(0, 400);
-    EXPECT_LE(most, HostedPluginProcessor::midiQueueCapacity);
+    EXPECT_EQ(output.find("Instrument MIDI queue full"), std::string::npos) << output.substr(0, 400);
     EXPECT_EQ(engine->midiRouter().heldNoteCount(), 0u);
     EXPECT_LT(peakAfter(2 * blocksPerSecond), 1e-4f) << "a note was left sounding";
+}
+
+// The input thread puts notes in the instruments' queues itself: the message thread may be busy. The callbacks
+// get every message, in order, when it drains; each instrument receives the same bytes from either road, under
+// the strip's range, transpose and pedal rules as they stand, and a note-off finds its note-on across roads.
+TEST_F(MidiEngine, TheInputThreadReachesTheInstrumentsWithoutTheMessageThreadAndAsRouteMidiWould)
+{
+    auto first = pianoStrip("Piano 1");
+    auto second = pianoStrip("Piano 2");
+    first->maxNote = 59;
+    second->minNote = 60;
+    second->transpose = -12;
+    second->sustainControlsRotor = true;
+    second->sendExpression = false;
+    auto& layer = inputLayer();
+    std::vector<int> activity;
+    engine->onMidiNoteActivity = [&](std::uint8_t note, bool on) { activity.push_back(on ? note : -note); };
+
+    layer.handle(noteEvent(SND_SEQ_EVENT_NOTEON, 0, 64, 100));
+    EXPECT_EQ(hosted(*second).queuedMidiEvents(), 1) << "queued before the message thread drained anything";
+    EXPECT_TRUE(activity.empty());
+    EXPECT_GT(peakAfter(blocksPerSecond / 8), 0.01f);
+    layer.handle(noteEvent(SND_SEQ_EVENT_NOTEOFF, 0, 64, 0));
+    engine->drainMidiInput();
+    EXPECT_EQ(activity, (std::vector<int> { 64, -64 }));
+    peakAfter(1); // the note-off taken
+
+    struct Step
+    {
+        MidiBytes message;
+        snd_seq_event_t event;
+        std::function<void()> editBefore;
+    };
+    const std::vector<Step> steps = {
+        { { 0x90, 50, 90 }, noteEvent(SND_SEQ_EVENT_NOTEON, 0, 50, 90), {} },
+        { { 0x91, 70, 80 }, noteEvent(SND_SEQ_EVENT_NOTEON, 1, 70, 80), {} },
+        { { 0xB0, 64, 127 }, controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 64, 127), {} },
+        { { 0xB0, 11, 90 }, controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 11, 90), {} },
+        { { 0xB0, 0, 3 }, controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 0, 3), {} },
+        { { 0xC0, 5, 0 }, controlEvent(SND_SEQ_EVENT_PGMCHANGE, 0, 0, 5), {} },
+        { { 0xE0, 0, 80 }, controlEvent(SND_SEQ_EVENT_PITCHBEND, 0, 0, (80 << 7) - 8192), {} },
+        { { 0x90, 60, 90 }, noteEvent(SND_SEQ_EVENT_NOTEON, 0, 60, 90), [&] { second->transpose = 7; } },
+        { { 0x80, 50, 0 }, noteEvent(SND_SEQ_EVENT_NOTEOFF, 0, 50, 0), [&] { first->maxNote = 40; } },
+        { { 0x81, 70, 0 }, noteEvent(SND_SEQ_EVENT_NOTEOFF, 1, 70, 0), [&] { second->transpose = 0; } },
+        { { 0x80, 60, 0 }, noteEvent(SND_SEQ_EVENT_NOTEOFF, 0, 60, 0), {} },
+    };
+    const std::vector<std::shared_ptr<AudioChannel>> strips { first, second };
+    const auto routeAll = [&](bool fromInput) {
+        first->maxNote = 59;
+        second->transpose = -12;
+        std::vector<std::vector<std::vector<std::array<std::uint8_t, 3>>>> received;
+        for (const auto& step : steps)
+        {
+            if (step.editBefore)
+                step.editBefore();
+            if (fromInput)
+                layer.handle(step.event);
+            else
+                engine->routeMIDI(step.message.status, step.message.data1, step.message.data2);
+            received.push_back(takeQueued(strips));
+        }
+        engine->drainMidiInput();
+        EXPECT_EQ(engine->midiRouter().heldNoteCount(), 0u);
+        return received;
+    };
+    const auto fromInput = routeAll(true);
+    EXPECT_EQ(fromInput, routeAll(false));
+    EXPECT_EQ(fromInput[7][1], (std::vector<std::array<std::uint8_t, 3>> { { 0x90, 67, 90 } }));
+    EXPECT_EQ(fromInput[9][1], (std::vector<std::array<std::uint8_t, 3>> { { 0x81, 58, 0 } }))
+        << "the note-off goes to the key its note-on sounded";
+
+    // Across roads: struck on the on-screen keyboard, released on the keyboard.
+    second->transpose = -12;
+    engine->routeMIDI(0x90, 62, 100);
+    second->transpose = 5;
+    layer.handle(noteEvent(SND_SEQ_EVENT_NOTEOFF, 0, 62, 0));
+    EXPECT_EQ(takeQueued(strips)[1], (std::vector<std::array<std::uint8_t, 3>> { { 0x90, 50, 100 }, { 0x80, 50, 0 } }));
+    EXPECT_EQ(engine->midiRouter().heldNoteCount(), 0u);
 }
 
 // A keyboard unplugged, or a program quit, while keys and the pedal are held: the system removes its port and
@@ -271,9 +455,9 @@ TEST_F(MidiEngine, AnInputOverrunReleasesWhatEverySourceHeld)
 }
 
 // The message thread stalls (a heavy instrument loading in a song change) while the player works the
-// modulation wheel, more than the input ring holds; then lets go of the pedal and the wheel. When the message
-// thread is back, the pedal and the wheel arrive at their final values, and the instrument gets them too: the
-// backlog is handed over no faster than the instrument takes it.
+// modulation wheel, more than the input ring holds; then lets go of the pedal and the wheel. The instrument gets
+// every message meanwhile from the input thread; when the message thread is back, the pedal and the wheel reach
+// the callbacks at their final values.
 TEST_F(MidiEngine, AfterAStallTheReleasedPedalAndCentredWheelReachTheInstrument)
 {
     auto piano = pianoStrip();
@@ -296,14 +480,19 @@ TEST_F(MidiEngine, AfterAStallTheReleasedPedalAndCentredWheelReachTheInstrument)
     engine->drainMidiInput();
     EXPECT_GT(peakAfter(blocksPerSecond / 4), 0.01f);
 
+    ::testing::internal::CaptureStdout();
     for (int i = 0; i < 1500; ++i)
+    {
         layer.handle(controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 1, i % 128));
+        if (i % 16 == 15)
+            peakAfter(1); // the audio thread runs on
+    }
     layer.handle(controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 64, 0));
     layer.handle(controlEvent(SND_SEQ_EVENT_PITCHBEND, 0, 0, 0));
     EXPECT_EQ(layer.queue().queuedCount(), MidiInputQueue::capacity) << "the ring is full";
     EXPECT_EQ(pedal, 127);
+    EXPECT_LT(peakAfter(3 * blocksPerSecond / 2), 1e-4f) << "the pedal went up at the instrument already";
 
-    ::testing::internal::CaptureStdout();
     for (int round = 0; round < 2000 && (layer.queue().queuedCount() > 0 || pedal != 0 || bend != 8192); ++round)
         runMessageAndAudioThreads();
     const auto output = ::testing::internal::GetCapturedStdout();

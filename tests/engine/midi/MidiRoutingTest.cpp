@@ -71,9 +71,9 @@ struct RouteCase
     std::vector<Delivery> expected;
 };
 
-TEST(MidiRouting, EachStripReceivesWhatItsKindRangeTransposeAndPedalsAllow)
+std::vector<RouteCase> routeCases()
 {
-    const std::vector<RouteCase> cases = {
+    return {
         { "note-on in range, transposed, channel kept", { 0x93, 60, 90 }, { instrument(48, 72, 12) },
           { send(0, 0x93, 72, 90) } },
         { "transpose clamps at the top", { 0x90, 120, 100 }, { instrument(0, 127, 12) }, { send(0, 0x90, 127, 100) } },
@@ -121,8 +121,49 @@ TEST(MidiRouting, EachStripReceivesWhatItsKindRangeTransposeAndPedalsAllow)
         { "system message dropped", { 0xF2, 1, 2 }, { instrument(), visual() }, {} },
         { "data byte in the status position dropped", { 0x45, 60, 100 }, { instrument(), visual() }, {} },
     };
-    for (const auto& routeCase : cases)
+}
+
+TEST(MidiRouting, EachStripReceivesWhatItsKindRangeTransposeAndPedalsAllow)
+{
+    for (const auto& routeCase : routeCases())
         EXPECT_EQ(routeOnce(routeCase.message, routeCase.strips), routeCase.expected) << routeCase.name;
+}
+
+// The MIDI input thread routes for the instruments, the main thread for the other strips, one router between
+// them: together they deliver what routing it all at once does, and a note-off taken by either road finds the
+// note-on the other took.
+TEST(MidiRouting, TheInstrumentsRoadAndTheOthersRoadTogetherDeliverWhatTheWholeRoadDoes)
+{
+    using Road = MidiRouting::Road;
+    const auto split = [](const std::vector<Delivery>& all, bool toInstruments) {
+        std::vector<Delivery> part;
+        for (const auto& delivery : all)
+            if ((delivery.action == Action::sendToInstrument) == toInstruments)
+                part.push_back(delivery);
+        return part;
+    };
+    for (const auto& routeCase : routeCases())
+    {
+        MidiRouting routing;
+        std::vector<Delivery> instruments, others;
+        routing.route(routeCase.message, routeCase.strips, instruments, Road::instruments);
+        routing.route(routeCase.message, routeCase.strips, others, Road::others);
+        EXPECT_EQ(instruments, split(routeCase.expected, true)) << routeCase.name;
+        EXPECT_EQ(others, split(routeCase.expected, false)) << routeCase.name;
+    }
+
+    MidiRouting routing;
+    std::vector<Strip> strips { visual(), instrument(48, 72, 12) };
+    std::vector<Delivery> out;
+    routing.route({ 0x90, 60, 100 }, strips, out, Road::instruments);
+    routing.route({ 0x90, 60, 100 }, strips, out, Road::others);
+    const auto id = strips[1].id;
+    strips[1] = instrument(0, 40, -5);
+    strips[1].id = id;
+    out.clear();
+    routing.route({ 0x80, 60, 0 }, strips, out, Road::all);
+    EXPECT_EQ(out, (std::vector<Delivery> { { 0, Action::hideClip, { 0x80, 60, 0 } }, send(1, 0x80, 72, 0) }));
+    EXPECT_EQ(routing.heldNoteCount(), 0u);
 }
 
 TEST(MidiRouting, CallbacksFollowTheMessageClass)
