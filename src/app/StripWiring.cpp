@@ -2,7 +2,11 @@
 
 #include "app/ContentViewModel.h"
 #include "app/Dialogs.h"
+#include "engine/AudioEngine.h"
 #include "strips/AudioFileTypes.h"
+#include "visuals/TavoVisualEngine.h"
+#include "visuals/VideoFileChooser.h"
+#include "visuals/VisualEditorView.h"
 
 namespace tavo {
 
@@ -18,7 +22,16 @@ StripContext StripWiring::context(ContentViewModel& view, SummitMeterClock& mete
             const auto file = dialogs.runOpenPanelForAny(AudioFileTypes::readableExtensions());
             return file ? std::optional<std::string>(file->string()) : std::nullopt;
         },
-        nullptr,
+        [&view, &dialogs](VisualEditorRequest request) -> std::unique_ptr<juce::Component> {
+            auto editor = std::make_unique<VisualEditorView>(
+                std::move(request.channelName), request.accent, request.language, std::move(request.mappings),
+                std::move(request.onCancel), std::move(request.onApply), view.audioEngine.visualEngine().playerContext());
+            editor->chooseVideoFile = [&dialogs]() -> std::optional<std::string> {
+                const auto file = dialogs.runOpenPanelForAny(videoFileExtensions());
+                return file ? std::optional<std::string>(file->string()) : std::nullopt;
+            };
+            return editor;
+        },
     };
 }
 

@@ -10,9 +10,8 @@ class Dialogs;
 class SummitMeterClock;
 
 // How the main view hands its song control to the strips: the context every strip shares (the state, the engine,
-// the meters' clock, the MIDI Learn target, the audio-file open panel) and, for each channel strip, the channel
-// commands, the selection and whether Paste is offered. The clip editor's maker is added by whoever builds the
-// strips' context with one.
+// the meters' clock, the MIDI Learn target, the audio-file open panel, the clip editor with the dialogs' panel for
+// video files) and, for each channel strip, the channel commands, the selection and whether Paste is offered.
 // Thread: message thread only.
 struct StripWiring
 {

@@ -9,6 +9,14 @@ const char* videoFilePatterns()
     return "*.mov;*.qt;*.mp4;*.m4v;*.mpg;*.mpeg;*.m2v;*.ts;*.mts;*.m2ts;*.avi;*.mkv;*.webm;*.ogv;*.dv;*.3gp;*.wmv;*.flv";
 }
 
+std::vector<std::string> videoFileExtensions()
+{
+    std::vector<std::string> extensions;
+    for (const auto& pattern : juce::StringArray::fromTokens(videoFilePatterns(), ";", ""))
+        extensions.push_back(pattern.fromFirstOccurrenceOf("*.", false, false).toStdString());
+    return extensions;
+}
+
 std::optional<std::string> chooseVideoFile()
 {
     juce::FileChooser chooser("Video", {}, videoFilePatterns());

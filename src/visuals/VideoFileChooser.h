@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavo {
 
@@ -12,5 +13,8 @@ std::optional<std::string> chooseVideoFile();
 
 // The file patterns of the panel, for whoever builds a panel of its own.
 const char* videoFilePatterns();
+
+// The same types as extensions without the dot ("mov", "mp4", ...), for the dialogs' open panel.
+std::vector<std::string> videoFileExtensions();
 
 } // namespace tavo

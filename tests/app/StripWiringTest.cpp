@@ -4,6 +4,8 @@
 #include "controls/SummitMeterClock.h"
 #include "strips/MasterChannelStripView.h"
 #include "strips/StripMenus.h"
+#include "visuals/VisualClipFiles.h"
+#include "visuals/VisualEditorView.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,47 @@ TEST_F(StripWiringTest, LearnTargetsAndTheAudioFilePanelGoThroughTheSongControl)
     ASSERT_EQ(dialogs.openExtensions.size(), 1u);
     for (const auto* extension : { "wav", "aiff", "flac", "ogg", "mp3" })
         EXPECT_NE(dialogs.openExtensions[0].find(extension), std::string::npos) << extension;
+}
+
+TEST_F(StripWiringTest, TheClipEditorOpensAsASheetAndApplyMakesTheStripAVisualChannel)
+{
+    if (! VisualClipFiles::available())
+        GTEST_SKIP() << "the ffmpeg command-line tool is not installed";
+    const auto click = [](juce::Button& button) {
+        button.triggerClick(); // delivered by the message loop, as a real click
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    };
+    auto& piano = *strips[0];
+    piano.setShowVisualEditor(true);
+    auto* editor = dynamic_cast<VisualEditorView*>(piano.visualEditor());
+    ASSERT_NE(editor, nullptr) << "the sheet holds the clip editor";
+    EXPECT_TRUE(editor->showsEmptyState());
+
+    click(editor->addClipButton());
+    ASSERT_EQ(editor->rowCount(), 1);
+    const auto clip = VisualClipFiles::path("red.mp4");
+    dialogs.openAnswers.push_back(std::filesystem::path(clip));
+    click(editor->row(0).chooseVideoButton());
+    ASSERT_FALSE(dialogs.openExtensions.empty());
+    for (const auto* extension : { "mov", "mp4", "m4v" })
+        EXPECT_NE(dialogs.openExtensions.back().find(extension), std::string::npos) << extension;
+    EXPECT_TRUE(piano.channel()->visualClipMappings.get().empty()) << "nothing reaches the channel before Apply";
+
+    click(editor->applyButton());
+    EXPECT_FALSE(piano.showsVisualEditor()) << "Apply closes the sheet";
+    const auto mappings = piano.channel()->visualClipMappings.get();
+    ASSERT_EQ(mappings.size(), 1u);
+    EXPECT_EQ(mappings[0].note, 60);
+    EXPECT_EQ(mappings[0].filePath, clip);
+    EXPECT_EQ(piano.channel()->pluginPath.get(), "internal:visual");
+    EXPECT_TRUE(state->isDirty.get());
+
+    piano.setShowVisualEditor(true);
+    editor = dynamic_cast<VisualEditorView*>(piano.visualEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->rowCount(), 1) << "opened again on the channel's mappings";
+    click(editor->cancelButton());
+    EXPECT_FALSE(piano.showsVisualEditor());
 }
 
 } // namespace
