@@ -141,7 +141,8 @@ std::shared_ptr<AudioChannel> ContentViewModel::channelAtIndex(std::optional<std
 
 std::pair<std::uint8_t, std::uint8_t> ContentViewModel::keyboardNoteRange() const
 {
-    const int low = appState.keyboardStartNote.get();
+    // A start note from a file may lie above the MIDI notes: new strips still get a range they can play.
+    const int low = std::min(int(appState.keyboardStartNote.get()), 127);
     const int high = std::max(low, std::min(low + int(appState.keyboardKeyCount.get()), 128) - 1);
     return { static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high) };
 }

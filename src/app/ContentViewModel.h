@@ -163,6 +163,36 @@ public:
     void clearAllMidiLearn();
     std::string midiLearnButtonTitle() const;
 
+    // --- Sidebar and work area: the actions of the panels ---
+    // Appends a song named by the add-song field ("03. Encore"), with one "Piano Lead" channel over the keyboard
+    // on screen; the selection stays. Nothing when the field is empty.
+    void addSong();
+    // Appends a strip "Instrument n" over the keyboard's range and selects it; nothing in live mode.
+    void addChannel();
+    // Every edit of the notes; text that is not valid UTF-8 is stored with U+FFFD in place of the bad bytes, so
+    // that the setlist can always be saved.
+    void setSongNotes(const std::string& text);
+    // The keyboard panel: key count from the slider, start note from the pitch-class picker and the octave
+    // nudges (octaves 0 to 8); each marks the setlist changed.
+    void setKeyboardKeyCount(double sliderValue);
+    void setStartNotePitchClass(int pitchClass);
+    void startNoteOctaveDown();
+    void startNoteOctaveUp();
+    // The on-screen keyboard's split lanes and keys.
+    void selectChannelFromKeyboard(const Uuid& id);
+    void setChannelLowNoteFromKeyboard(const Uuid& id, std::uint8_t note);
+    void setChannelHighNoteFromKeyboard(const Uuid& id, std::uint8_t note);
+    void keyboardNoteOn(std::uint8_t note);
+    void keyboardNoteOff(std::uint8_t note);
+    // A reorder drag of songs or strips has ended, dropped anywhere or cancelled: nothing stays armed.
+    void endSongDrag();
+    void endChannelDrag();
+
+    // The records of a new song and of its one channel.
+    static SongConfig newSong(std::string name, std::uint8_t keyboardStartNote, std::uint8_t keyboardKeyCount,
+                              ChannelConfig channel);
+    static ChannelConfig newSongChannel(std::uint8_t lowNote, std::uint8_t highNote);
+
     // --- Live mode ---
     void setLiveMode(bool on);
     bool handleLiveKeyDown(const LiveKeyEvent& event);

@@ -44,9 +44,7 @@ Dialogs::Alert saveAlert(SaveAlertReason reason, bool dirty)
 
 SongConfig newSetlistSong(std::uint8_t lowNote, std::uint8_t highNote)
 {
-    ChannelConfig piano("Piano Lead", 0.85f, 0.5f, 0.0f, false, false, "", std::nullopt, { 1.0f, 0.33f, 0.0f },
-                        lowNote, highNote, 0, true, true, false, {}, "", false, 0.0, 0.0, "toggle", {});
-    return SongConfig("01. Untitled Song", 120, "", 21, 88, { std::move(piano) }, { 0.5f, 0.5f, 0.5f }, {}, {});
+    return ContentViewModel::newSong("01. Untitled Song", 21, 88, ContentViewModel::newSongChannel(lowNote, highNote));
 }
 
 } // namespace

@@ -239,7 +239,8 @@ TEST_F(ChannelClipboard, KeyboardRangeIsTheOnScreenKeysWithinMidi)
         int start, count, low, high;
     };
     for (const auto& c : { Case { 21, 88, 21, 108 }, Case { 100, 61, 100, 127 }, Case { 40, 0, 40, 40 },
-                           Case { 0, 128, 0, 127 }, Case { 127, 1, 127, 127 } })
+                           Case { 0, 128, 0, 127 }, Case { 127, 1, 127, 127 }, Case { 128, 88, 127, 127 },
+                           Case { 255, 255, 127, 127 } })
     {
         state->keyboardStartNote = static_cast<std::uint8_t>(c.start);
         state->keyboardKeyCount = static_cast<std::uint8_t>(c.count);
