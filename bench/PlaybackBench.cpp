@@ -153,6 +153,33 @@ void BM_RenderEightToneStrips(benchmark::State& state)
     }
 }
 
+// One player looping a one-second stereo buffer recorded at the given rate, on the 48 kHz graph: copied as it is
+// at 48 kHz, interpolated at 44.1 kHz, averaged down by 16 and then interpolated at 768 kHz.
+void BM_RenderPlayerAtRate(benchmark::State& state)
+{
+    Rig rig;
+    const auto rate = static_cast<double>(state.range(0));
+    auto node = EngineNode::make<PlayerNode>();
+    rig.engine->engine().attach(node);
+    rig.engine->engine().connect(*node, rig.engine->engine().mainMixerNode());
+    auto* player = node->processorAs<PlayerNode>();
+    auto source = std::make_shared<juce::AudioBuffer<float>>(2, static_cast<int>(rate));
+    for (int i = 0; i < source->getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            source->setSample(c, i, 0.1f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * i / rate)));
+    player->scheduleBuffer(source, rate, true, {});
+    player->play();
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (auto _ : state)
+    {
+        rig.engine->engine().renderOffline(buffer);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+    if (buffer.getMagnitude(0, 0, blockSize) == 0.0f)
+        state.SkipWithError("the player was silent");
+}
+
 BENCHMARK(BM_LoadWavPreloaded)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadWavStreamed)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadFlacPreloaded)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -160,6 +187,7 @@ BENCHMARK(BM_LoadFlacStreamed)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RenderEightPlayersLoopOption);
 BENCHMARK(BM_RenderEightPlayersPassByPass);
 BENCHMARK(BM_RenderEightToneStrips);
+BENCHMARK(BM_RenderPlayerAtRate)->Arg(48000)->Arg(44100)->Arg(768000);
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -168,8 +196,11 @@ public:
     {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && ! run.error_occurred)
-                nanos[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                              (run.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+            {
+                const double unit = run.time_unit == benchmark::kMillisecond ? 1e6 : 1.0;
+                nanos[run.benchmark_name()] = run.GetAdjustedRealTime() * unit;
+                cpuNanos[run.benchmark_name()] = run.GetAdjustedCPUTime() * unit;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -197,10 +228,22 @@ public:
             if (const double players = get(name); players > 0 && tones > 0)
                 std::printf("  %-32s %8.0f ns, DC-source strips %8.0f ns, ratio %.2f\n", name, players, tones,
                             players / tones);
+        // CPU time: wall time on a busy machine mostly measures the other processes.
+        const auto cpu = [&](const std::string& name) {
+            const auto found = cpuNanos.find(name);
+            return found == cpuNanos.end() ? 0.0 : found->second;
+        };
+        const double sameRate = cpu("BM_RenderPlayerAtRate/48000");
+        std::printf("\nCPU time of one %d-frame block of one player on the 48 kHz graph, by the source's rate:\n",
+                    blockSize);
+        for (const char* rate : { "48000", "44100", "768000" })
+            if (const double ns = cpu(std::string("BM_RenderPlayerAtRate/") + rate); ns > 0 && sameRate > 0)
+                std::printf("  %7s Hz %8.0f ns, ratio to 48000 Hz %.2f\n", rate, ns, ns / sameRate);
     }
 
 private:
     std::map<std::string, double> nanos;
+    std::map<std::string, double> cpuNanos;
 };
 
 } // namespace
