@@ -111,9 +111,10 @@ public:
     }
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override
     {
+        owner.deviceBlock.store(0, std::memory_order_relaxed); // a length from before must not undo this prepare
         owner.prepare(device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples());
     }
-    void audioDeviceStopped() override {}
+    void audioDeviceStopped() override { owner.deviceBlock.store(0, std::memory_order_relaxed); }
 
 private:
     EngineGraph& owner;

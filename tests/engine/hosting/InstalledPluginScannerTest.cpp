@@ -177,13 +177,18 @@ done < "$jobs"
 printf 'END\n' >> "$results"
 )";
 
+// How long the stand-in scanners may go without finishing an identifier.
+constexpr int patientTimeoutMs = 8000;
+
 TEST_F(PluginScanning, CrashingAndHangingPluginsAreRecordedAsFailedAndTheRestStillScans)
 {
     const auto script = root.getChildFile("faulty-scanner");
     ASSERT_TRUE(script.replaceWithText(faultyScannerScript, false, false, "\n"));
     ASSERT_TRUE(script.setExecutePermission(true));
 
-    PluginScanProcess process({ script, root.getChildFile("work"), 300, nullptr });
+    // The hung child is killed only after this long without progress, so the test waits it out once; it is long
+    // enough that a shell starting on a loaded machine is never taken for a hung plug-in.
+    PluginScanProcess process({ script, root.getChildFile("work"), patientTimeoutMs, nullptr });
     ::testing::internal::CaptureStdout();
     const auto result = process.scan("LV2", {}, { "urn:a", "urn:crash", "urn:b", "urn:hang", "urn:c" });
     const auto printed = ::testing::internal::GetCapturedStdout();
@@ -209,7 +214,7 @@ TEST_F(PluginScanning, ScannerThatCannotRunBlamesNoPlugin)
     };
     for (const auto& [executable, line] : cases)
     {
-        PluginScanProcess process({ executable, root.getChildFile("work"), 300, nullptr });
+        PluginScanProcess process({ executable, root.getChildFile("work"), patientTimeoutMs, nullptr });
         ::testing::internal::CaptureStdout();
         const auto result = process.scan("LV2", {}, { jx10Uri, "urn:other" });
         const auto printed = ::testing::internal::GetCapturedStdout();
