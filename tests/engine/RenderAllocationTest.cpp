@@ -1,8 +1,5 @@
-// Proves that rendering allocates and frees nothing on the rendering thread.
-//
-// The C allocator itself is interposed for this test binary (JUCE's buffers take memory with malloc, and
-// operator new ends there too), counting only on a thread that raised its flag: every other thread and test
-// runs exactly as without it.
+// Proves that rendering allocates and frees nothing on the rendering thread (the counting is in
+// AllocationCounter.cpp).
 
 #include "engine/AllocationCounter.h"
 #include "engine/EngineTestSupport.h"
@@ -11,100 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void __libc_free(void*);
-}
-
-namespace {
-
-thread_local bool countingThisThread = false;
-std::atomic<long> allocations { 0 };
-std::atomic<long> frees { 0 };
-
-inline void countAllocation()
-{
-    if (countingThisThread)
-        allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-} // namespace
-
-extern "C" {
-
-void* malloc(std::size_t size)
-{
-    countAllocation();
-    return __libc_malloc(size);
-}
-
-void* calloc(std::size_t count, std::size_t size)
-{
-    countAllocation();
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* pointer, std::size_t size)
-{
-    countAllocation();
-    return __libc_realloc(pointer, size);
-}
-
-void* memalign(std::size_t alignment, std::size_t size)
-{
-    countAllocation();
-    return __libc_memalign(alignment, size);
-}
-
-void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-    countAllocation();
-    return __libc_memalign(alignment, size);
-}
-
-int posix_memalign(void** result, std::size_t alignment, std::size_t size)
-{
-    countAllocation();
-    void* pointer = __libc_memalign(alignment, size);
-    if (pointer == nullptr)
-        return 12; // ENOMEM
-    *result = pointer;
-    return 0;
-}
-
-void free(void* pointer)
-{
-    if (pointer != nullptr && countingThisThread)
-        frees.fetch_add(1, std::memory_order_relaxed);
-    __libc_free(pointer);
-}
-
-} // extern "C"
-
 namespace tavo::testing {
-
-namespace allocationCounter {
-void countOnThisThread(bool on)
-{
-    countingThisThread = on;
-}
-void reset()
-{
-    ::allocations = 0;
-    ::frees = 0;
-}
-long allocations()
-{
-    return ::allocations.load();
-}
-long frees()
-{
-    return ::frees.load();
-}
-} // namespace allocationCounter
 
 namespace {
 
@@ -116,18 +20,17 @@ TEST_F(RenderAllocation, CountingSeesAnAllocationOnTheFlaggedThreadOnly)
     static void* (*volatile allocate)(std::size_t) = ::operator new;
     static void (*volatile release)(void*) = ::operator delete;
     static void* (*volatile cAllocate)(std::size_t) = std::malloc;
-    allocations = 0;
-    frees = 0;
+    allocationCounter::reset();
     std::thread([] {
-        countingThisThread = true;
+        allocationCounter::countOnThisThread(true);
         release(allocate(100));
         std::free(cAllocate(100));
-        countingThisThread = false;
+        allocationCounter::countOnThisThread(false);
     }).join();
-    EXPECT_EQ(allocations.load(), 2);
-    EXPECT_EQ(frees.load(), 2);
+    EXPECT_EQ(allocationCounter::allocations(), 2);
+    EXPECT_EQ(allocationCounter::frees(), 2);
     release(allocate(100));
-    EXPECT_EQ(allocations.load(), 2);
+    EXPECT_EQ(allocationCounter::allocations(), 2);
 }
 
 TEST_F(RenderAllocation, ASongOfSeveralStripsRendersWithoutAllocatingOrFreeing)
@@ -151,20 +54,19 @@ TEST_F(RenderAllocation, ASongOfSeveralStripsRendersWithoutAllocatingOrFreeing)
     engine->replaceEffectSlot(*engine->masterChannel(), Uuid {}, effectComponent("Master"), masterEffect);
     render(4); // warm up on this thread
 
-    allocations = 0;
-    frees = 0;
+    allocationCounter::reset();
     const auto buildsBefore = engine->engine().renderSequenceBuilds();
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
     std::thread renderer([&] {
         juce::AudioBuffer<float> buffer(2, blockSize);
-        countingThisThread = true;
+        allocationCounter::countOnThisThread(true);
         while (! stop.load())
         {
             engine->engine().renderOffline(buffer);
             blocks.fetch_add(1);
         }
-        countingThisThread = false;
+        allocationCounter::countOnThisThread(false);
     });
 
     // Meanwhile the main thread does what the user does: mix changes, solo, reverb, metering, a graph change.
@@ -199,8 +101,8 @@ TEST_F(RenderAllocation, ASongOfSeveralStripsRendersWithoutAllocatingOrFreeing)
 
     EXPECT_GE(blocks.load(), 400);
     EXPECT_GE(engine->engine().renderSequenceBuilds() - buildsBefore, 15);
-    EXPECT_EQ(allocations.load(), 0);
-    EXPECT_EQ(frees.load(), 0);
+    EXPECT_EQ(allocationCounter::allocations(), 0);
+    EXPECT_EQ(allocationCounter::frees(), 0);
 }
 
 TEST_F(RenderAllocation, BuffersOfAnyLengthRenderWithoutAllocating)
@@ -215,17 +117,16 @@ TEST_F(RenderAllocation, BuffersOfAnyLengthRenderWithoutAllocating)
     std::vector<juce::AudioBuffer<float>> buffers; // made here: the counting thread only renders
     for (const int length : lengths)
         buffers.emplace_back(2, length);
-    allocations = 0;
-    frees = 0;
+    allocationCounter::reset();
     std::thread([&] {
-        countingThisThread = true;
+        allocationCounter::countOnThisThread(true);
         for (int round = 0; round < 3; ++round)
             for (auto& buffer : buffers)
                 engine->engine().renderOffline(buffer);
-        countingThisThread = false;
+        allocationCounter::countOnThisThread(false);
     }).join();
-    EXPECT_EQ(allocations.load(), 0);
-    EXPECT_EQ(frees.load(), 0);
+    EXPECT_EQ(allocationCounter::allocations(), 0);
+    EXPECT_EQ(allocationCounter::frees(), 0);
     EXPECT_FLOAT_EQ(buffers.back().getSample(0, 4095), 0.25f * 0.9f);
 }
 
