@@ -38,7 +38,7 @@ public:
     static juce::Colour standardYellow(); // (255, 214, 10)
     static juce::Colour standardGrey();   // (142, 142, 147)
 
-    // Text at a size in points (the height of the em square, as the specification's sizes mean it).
+    // Text at a size in points (the height of the em square, as the design's sizes mean it).
     // Falls back to JUCE's default sans-serif face when Inter is not installed.
     static juce::Font font(float points, Weight weight = Weight::regular);
     static juce::Font monoFont(float points, Weight weight = Weight::regular);
