@@ -3,8 +3,11 @@
 //  (a) with the plug-in pool warm (switching back and forth), the old song's removal included;
 //  (b) with the pool empty (the first switch of a fresh engine);
 // against the time the same 8 instruments and 16 effects take to instantiate and restore their states directly,
-// all started at once as the switch starts them. Prints songSwitchElapsedMs, the wall time to the last report,
-// and the ratio of (b) to the direct time.
+// all started at once as the switch starts them, with and without preparing them to play (the engine must prepare
+// every plug-in before it renders, and JUCE's LV2 host makes a new instance of the plug-in to prepare it, so the
+// plug-ins' own time includes that). Every plug-in is in process on both sides. (b) and the direct times are taken
+// in the same interleaved rounds. Prints songSwitchElapsedMs, the wall time to the last report, and the median
+// ratio of (b) to each direct time.
 
 #include "BenchPlugins.h"
 
@@ -193,59 +196,79 @@ void BM_SongSwitchWarmPool(benchmark::State& benchmarkState)
     benchmarkState.counters["songSwitchElapsedMs"] = elapsed / static_cast<double>(benchmarkState.iterations());
 }
 
-void BM_SongSwitchEmptyPool(benchmark::State& benchmarkState)
-{
-    double elapsed = 0;
-    for (auto _ : benchmarkState)
-    {
-        Rig rig;
-        const double wall = rig.switchTo(0);
-        elapsed += rig.elapsedMs();
-        benchmarkState.SetIterationTime(wall / 1000.0);
-    }
-    benchmarkState.counters["songSwitchElapsedMs"] = elapsed / static_cast<double>(benchmarkState.iterations());
-}
-
-// The plug-ins of one song, all instantiated at once and given their saved states, without the engine.
-void BM_DirectInstantiateAndRestore(benchmark::State& benchmarkState)
+// The plug-ins of one song, all instantiated at once and given their saved states (and then prepared to play at
+// the engine's rate and block when `prepare`), without the engine; the wall time in milliseconds.
+double directInstantiate(bool prepare)
 {
     const auto song = makeSong("A", 0);
     auto everything = plugins->scanner->componentsOfType(PluginComponent::typeInstrument);
     for (const auto& effect : plugins->scanner->componentsOfType(PluginComponent::typeEffect))
         everything.push_back(effect);
-    for (auto _ : benchmarkState)
-    {
-        std::vector<std::pair<std::optional<std::string>, std::unique_ptr<juce::AudioPluginInstance>>> made;
-        int pending = 0;
-        const auto start = Clock::now();
-        const auto create = [&](const std::string& path, const std::optional<std::string>& stateText) {
-            const auto component = resolvePluginComponent(path, everything);
-            ++pending;
-            const auto index = made.size();
-            made.emplace_back(stateText, nullptr);
-            plugins->scanner->createInstance(*component, 48000.0, 256, [&, index](auto instance, const juce::String&) {
-                made[index].second = std::move(instance);
-                if (made[index].second)
+
+    std::vector<std::pair<std::optional<std::string>, std::unique_ptr<juce::AudioPluginInstance>>> made;
+    made.reserve(3 * stripCount);
+    int pending = 0;
+    const auto start = Clock::now();
+    const auto create = [&](const std::string& path, const std::optional<std::string>& stateText) {
+        const auto component = resolvePluginComponent(path, everything);
+        ++pending;
+        const auto index = made.size();
+        made.emplace_back(stateText, nullptr);
+        plugins->scanner->createInstance(*component, 48000.0, 256, [&, index, prepare](auto instance, const juce::String&) {
+            made[index].second = std::move(instance);
+            if (auto& plugin = made[index].second)
+            {
+                PluginState::restore(*plugin, made[index].first);
+                plugin->reset();
+                if (prepare)
                 {
-                    PluginState::restore(*made[index].second, made[index].first);
-                    made[index].second->reset();
+                    plugin->setRateAndBufferSizeDetails(48000.0, 256);
+                    plugin->prepareToPlay(48000.0, 256);
                 }
-                --pending;
-            });
-        };
-        made.reserve(3 * stripCount);
-        for (const auto& channel : song.channels)
-        {
-            create(channel.pluginPath, channel.pluginStateBase64);
-            for (const auto& slot : channel.effectSlots)
-                create(slot.pluginPath, slot.stateBase64);
-        }
-        pump([&] { return pending == 0; });
-        benchmarkState.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        benchmarkState.PauseTiming();
-        made.clear();
-        benchmarkState.ResumeTiming();
+            }
+            --pending;
+        });
+    };
+    for (const auto& channel : song.channels)
+    {
+        create(channel.pluginPath, channel.pluginStateBase64);
+        for (const auto& slot : channel.effectSlots)
+            create(slot.pluginPath, slot.stateBase64);
     }
+    pump([&] { return pending == 0; });
+    const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    made.clear();
+    return elapsed;
+}
+
+// (b) and the plug-ins' own times in the same rounds (a fresh engine's first switch, the plug-ins instantiated and
+// restored, the same and prepared, and again), so the machine's load weighs on both sides alike.
+void coldSwitchAgainstThePluginsOwn(int rounds)
+{
+    directInstantiate(true); // warm-up
+    std::vector<double> cold, elapsed, own, ownPrepared, ratio, ratioPrepared;
+    for (int round = 0; round < rounds; ++round)
+    {
+        {
+            Rig rig;
+            cold.push_back(rig.switchTo(0));
+            elapsed.push_back(rig.elapsedMs());
+        }
+        own.push_back(directInstantiate(false));
+        ownPrepared.push_back(directInstantiate(true));
+        ratio.push_back(cold.back() / own.back());
+        ratioPrepared.push_back(cold.back() / ownPrepared.back());
+    }
+    std::printf("  (b) pool empty: songSwitchElapsedMs %.1f, wall to last report %.2f ms (medians of %d rounds)\n",
+                bench::median(elapsed), bench::median(cold), rounds);
+    std::printf("  the same %d plug-ins, in process, in the same rounds: instantiated and restored %.2f ms; and "
+                "prepared to play %.2f ms\n",
+                3 * stripCount, bench::median(own), bench::median(ownPrepared));
+    std::printf("  ratio (b) / instantiated + restored: %.2f (10th–90th percentile %.2f–%.2f)\n", bench::median(ratio),
+                bench::percentile(ratio, 0.1), bench::percentile(ratio, 0.9));
+    std::printf("  ratio (b) / instantiated + restored + prepared: %.2f (%.2f–%.2f) (target 1.5)\n",
+                bench::median(ratioPrepared), bench::percentile(ratioPrepared, 0.1),
+                bench::percentile(ratioPrepared, 0.9));
 }
 
 class RatioReporter : public benchmark::ConsoleReporter
@@ -269,16 +292,9 @@ public:
             const auto found = m.find(name);
             return found == m.end() ? 0.0 : found->second;
         };
-        const double warm = get(times, "BM_SongSwitchWarmPool");
-        const double empty = get(times, "BM_SongSwitchEmptyPool");
-        const double direct = get(times, "BM_DirectInstantiateAndRestore");
         std::printf("\nSong switch, %d strips of an mda instrument with a saved state and two effects:\n", stripCount);
         std::printf("  (a) pool warm:  songSwitchElapsedMs %.1f, wall to last report %.2f ms (target 30 ms)\n",
-                    get(elapsed, "BM_SongSwitchWarmPool"), warm);
-        std::printf("  (b) pool empty: songSwitchElapsedMs %.1f, wall to last report %.2f ms\n",
-                    get(elapsed, "BM_SongSwitchEmptyPool"), empty);
-        std::printf("  the same %d plug-ins instantiated and restored directly: %.2f ms\n", 3 * stripCount, direct);
-        std::printf("  ratio (b) / direct: %.2f (target 1.5)\n", direct > 0 ? empty / direct : 0.0);
+                    get(elapsed, "BM_SongSwitchWarmPool"), get(times, "BM_SongSwitchWarmPool"));
     }
 
     std::map<std::string, double> times;
@@ -297,19 +313,11 @@ int main(int argc, char** argv)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
-    benchmark::RegisterBenchmark("BM_SongSwitchEmptyPool", BM_SongSwitchEmptyPool)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(10);
-    benchmark::RegisterBenchmark("BM_DirectInstantiateAndRestore", BM_DirectInstantiateAndRestore)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(10);
-
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printSummary();
+    coldSwitchAgainstThePluginsOwn(10);
     benchmark::Shutdown();
     plugins = nullptr;
     return 0;

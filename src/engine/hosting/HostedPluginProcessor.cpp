@@ -7,7 +7,7 @@ namespace tavo {
 
 HostedPluginProcessor::HostedPluginProcessor(std::unique_ptr<juce::AudioPluginInstance> pluginInstance)
     : juce::AudioProcessor(busesFor(*pluginInstance)), instance(std::move(pluginInstance)),
-      remote(dynamic_cast<RemotePluginInstance*>(instance.get()))
+      remote(dynamic_cast<RemotePluginInstance*>(instance.get())), takesMidi(instance->acceptsMidi())
 {
     // Room for a full queue plus the graph's own events (each stored with 6 bytes of header), so the audio
     // thread never grows the buffer.

@@ -61,7 +61,7 @@ public:
     void startBlockEarly(int numSamples, juce::AudioPlayHead* playHead) noexcept override;
     void setNonRealtime(bool nonRealtime) noexcept override { instance->setNonRealtime(nonRealtime); }
     double getTailLengthSeconds() const override { return instance->getTailLengthSeconds(); }
-    bool acceptsMidi() const override { return instance->acceptsMidi(); }
+    bool acceptsMidi() const override { return takesMidi; }
     bool producesMidi() const override { return instance->producesMidi(); }
     bool isMidiEffect() const override { return instance->isMidiEffect(); }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
@@ -88,6 +88,8 @@ private:
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
     RemotePluginInstance* remote = nullptr; // the instance, when it runs in a plug-in host
+    // Asked once: the routing asks on every strip change, and an LV2 instance looks its ports' types up each time.
+    bool takesMidi = false;
     juce::AbstractFifo fifo { midiQueueCapacity };
     std::array<MidiEvent, midiQueueCapacity> events {};
     juce::MidiBuffer pluginMidi; // sized in prepareToPlay; cleared, never shrunk, on the audio thread
