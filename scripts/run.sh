@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts Tavo.
+# Installs what is missing, builds Tavo and the programs it starts (not the tests and benchmarks) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# Every child program Tavo starts is a build dependency of Tavo, so this target builds them too.
+cmake --build build -j "$(nproc)" --target Tavo
 exec ./build/Tavo

@@ -3,6 +3,7 @@
 #include "app/LiveKeyMap.h"
 #include "app/TapTempo.h"
 #include "model/ChannelConfig.h"
+#include "model/Language.h"
 #include "model/MainScheduler.h"
 #include "model/MidiControlAssignment.h"
 #include "model/Observable.h"
@@ -197,6 +198,16 @@ public:
     void setLiveMode(bool on);
     bool handleLiveKeyDown(const LiveKeyEvent& event);
     void toggleExclusiveSolo(int index);
+
+    // --- Header bar ---
+    // PANIC: in learn mode it only makes panic the pending target; otherwise held notes, the performance
+    // indicators and the engine's sound are cleared.
+    void panicButtonAction();
+    void selectPanicLearnTarget();
+    bool isPanicLearnTargetPending() const;
+    void liveToggleAction();
+    // The language picker: switches the language when it differs, and marks the setlist changed either way.
+    void setLanguage(Language language);
 
 private:
     struct PluginSnapshot;

@@ -1,6 +1,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/TavoMainWindow.h"
+#include "app/TavoApp.h"
 #include "controls/TavoLookAndFeel.h"
 #include "visuals/TavoVisualProjectionWindowController.h"
 
@@ -18,21 +18,28 @@ public:
     {
         lookAndFeel = std::make_unique<TavoLookAndFeel>();
         juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
-        mainWindow = std::make_unique<TavoMainWindow>();
+        app = std::make_unique<TavoApp>(TavoApp::Options {});
     }
     void shutdown() override
     {
         // Windows go before JUCE does; the projection controller itself lives until the process ends.
         TavoVisualProjectionWindowController::shared().closeWindow();
-        mainWindow.reset();
+        app.reset();
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         lookAndFeel.reset();
     }
-    void systemRequestedQuit() override { quit(); }
+    // Quitting waits for the main view's answer to its save-before-quit alert.
+    void systemRequestedQuit() override
+    {
+        if (app != nullptr)
+            app->requestQuit();
+        else
+            quit();
+    }
 
 private:
     std::unique_ptr<TavoLookAndFeel> lookAndFeel; // Tavo's look for every window; outlives them
-    std::unique_ptr<TavoMainWindow> mainWindow;
+    std::unique_ptr<TavoApp> app;
 };
 
 } // namespace tavo

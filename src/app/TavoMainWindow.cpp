@@ -1,31 +1,56 @@
 #include "app/TavoMainWindow.h"
 
+#include "app/ContentView.h"
+#include "app/TavoMenuBar.h"
+#include "controls/TavoLookAndFeel.h"
+
 namespace tavo {
 
-namespace {
-const juce::Colour backgroundColour { 0xff141414 };
-
-juce::Rectangle<int> initialBounds()
+juce::Rectangle<int> TavoMainWindow::defaultBounds()
 {
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         return display->userArea;
     return { 0, 0, 1440, 900 };
 }
-} // namespace
 
-TavoMainWindow::TavoMainWindow()
-    : juce::DocumentWindow("TAVO", backgroundColour, juce::DocumentWindow::allButtons)
+TavoMainWindow::TavoMainWindow() : TavoMainWindow(nullptr, nullptr) {}
+
+TavoMainWindow::TavoMainWindow(std::unique_ptr<ContentView> content, TavoMenuBar* menuBar)
+    : juce::DocumentWindow("TAVO", TavoLookAndFeel::grey(20), juce::DocumentWindow::allButtons), menus(menuBar)
 {
     setUsingNativeTitleBar(true);
+    if (menus != nullptr)
+    {
+        setMenuBar(menus, getLookAndFeel().getDefaultMenuBarHeight());
+        addKeyListener(menus->commandManager().getKeyMappings());
+    }
+    if (content != nullptr)
+        setContentOwned(content.release(), false);
     setResizable(true, false);
     setResizeLimits(minimumWidth, minimumHeight, 1 << 16, 1 << 16);
-    setBounds(initialBounds());
+    setBounds(defaultBounds());
     setVisible(true);
+}
+
+TavoMainWindow::~TavoMainWindow()
+{
+    if (menus != nullptr)
+    {
+        removeKeyListener(menus->commandManager().getKeyMappings());
+        setMenuBar(nullptr);
+    }
+    clearContentComponent();
+}
+
+ContentView* TavoMainWindow::contentView() const
+{
+    return dynamic_cast<ContentView*>(getContentComponent());
 }
 
 void TavoMainWindow::closeButtonPressed()
 {
-    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    if (onCloseRequest)
+        onCloseRequest();
 }
 
 } // namespace tavo

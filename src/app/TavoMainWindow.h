@@ -2,19 +2,41 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+
 namespace tavo {
 
-// The main window: dark, titled "TAVO", sized to the main display's user area.
-// Message thread only.
+class ContentView;
+class TavoMenuBar;
+
+// The main window: dark, titled "TAVO", at least 1024 × 768, first sized to the main display's visible area
+// (1440 × 900 without a display), holding the main view under the menu bar. The menu bar's key equivalents
+// reach the window's key listener when no control inside has used the key. Its close button, and the window
+// manager's close, ask the application to quit (the save-before-quit handshake decides).
+// Thread: message thread only.
 class TavoMainWindow final : public juce::DocumentWindow
 {
 public:
     static constexpr int minimumWidth = 1024;
     static constexpr int minimumHeight = 768;
 
+    // An empty window (tests of the window alone).
     TavoMainWindow();
+    TavoMainWindow(std::unique_ptr<ContentView> content, TavoMenuBar* menuBar);
+    ~TavoMainWindow() override;
 
+    // The main view; nullptr for an empty window.
+    ContentView* contentView() const;
+
+    std::function<void()> onCloseRequest;
     void closeButtonPressed() override;
+
+    // The size the window opens at: the main display's visible area, or 1440 × 900 without one.
+    static juce::Rectangle<int> defaultBounds();
+
+private:
+    TavoMenuBar* menus;
 };
 
 } // namespace tavo

@@ -1,74 +1,137 @@
 #pragma once
 
-#include "model/VisualBlendMode.h"
+#include "app/TavoMenu.h"
+#include "model/AppState.h"
+#include "model/Language.h"
 
 #include <juce_core/juce_core.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavo {
 
-class AppState;
 class AudioEngine;
+class NotificationCenter;
 class TavoVisualProjectionWindowController;
 
-// The target of the menu bar's commands. One shared instance holds the application state and the audio
-// engine weakly; the projection window reads the blend mode and background video through it.
-// This part holds the projection commands: open on a display, full screen, close, blend mode and
-// background video. A command that needs the state or the engine skips what needs the one that is gone.
-// A command's "represented object" is the juce::var its menu item carries.
+// The menu bar's model and the target of its items. One shared instance holds the application state and the
+// audio engine weakly; the projection window reads the blend mode and background video through it.
+//
+// The bar is never edited in place: install() builds it from scratch from the current state (the application
+// menu item, kept from one build to the next, then File, Edit, Mode, Visual, Settings and Help, every title in
+// the current language), and every change that must show in it asks for a new build, always queued on the
+// main thread. Between builds the bar is static: ticks and lists show the state of the last build. The bar
+// disables nothing: operations that live mode forbids refuse themselves.
+//
+// An action either changes the state or the engine (modes, learn, blend mode, background video, buffer size,
+// output device), drives a window (projection, help), or posts its "tavo.*" command to the notification
+// centre, where the main view answers it. An action needing the state or the engine skips the steps that
+// need the one that is gone. A command's "represented object" is the juce::var its item carries.
 // Thread: message thread.
 class TavoMenuController
 {
 public:
     static TavoMenuController& shared();
 
-    explicit TavoMenuController(TavoVisualProjectionWindowController& projection);
+    TavoMenuController(NotificationCenter& center, TavoVisualProjectionWindowController& projection);
     ~TavoMenuController();
     TavoMenuController(const TavoMenuController&) = delete;
     TavoMenuController& operator=(const TavoMenuController&) = delete;
 
-    // Stores both references weakly, then rebuilds the menu bar.
+    // Stores both references weakly, then builds the whole bar.
     void install(const std::shared_ptr<AppState>& appState, const std::shared_ptr<AudioEngine>& audioEngine);
     std::shared_ptr<AppState> appState() const { return state.lock(); }
     std::shared_ptr<AudioEngine> audioEngine() const { return engine.lock(); }
 
-    // The menu bar's builder; rebuild() calls it while the engine is there.
-    std::function<void()> onRebuildMenuBar;
+    // Builds the bar again while the engine is there.
     void rebuild();
     // Queues rebuild() on the message thread while the state is there.
     void scheduleRebuild();
 
-    // The open panel for a video file; the platform's modal panel unless replaced (tests script it).
-    std::function<std::optional<std::string>()> chooseVideoFile;
+    // Called after every build of the bar (the window's menu bar shows the new one).
+    std::function<void()> onRebuildMenuBar;
 
-    // --- Projection commands ---
-    // Opens the projection on the display at the item's index (0 when the item carries no integer; the main
-    // display when the index is not below the number of displays), in full screen.
-    void openVisualProjection(const juce::var& representedObject);
-    // Shows the projection (making it where none exists) and toggles its full screen.
-    void toggleVisualProjectionFullscreen();
-    // Closes the projection window and forgets it.
-    void closeVisualProjection();
-    // Stores the blend mode the item names ("multiply", "screen", "plusLighter", "normal") and refreshes the
-    // projection; anything else does nothing.
+    // The bar: one item per top-level menu, each opening its submenu. The menu object lives as long as the
+    // controller; a build replaces its items (keeping the application menu item).
+    const Menu& mainMenu() const { return *bar; }
+    // Gives the bar a menu of the platform's own to start from (its application menu item is kept).
+    void setMainMenu(Menu menu) { *bar = std::move(menu); }
+    int buildCount() const { return builds; }
+
+    // --- Builders (each returns a new menu in the state's language) ---
+    std::shared_ptr<Menu> makeFileMenu(const AppState& appState) const;
+    std::shared_ptr<Menu> makeEditMenu(const AppState& appState) const;
+    std::shared_ptr<Menu> makeModeMenu(const AppState& appState) const;
+    std::shared_ptr<Menu> makeVisualMenu(const AppState& appState) const;
+    std::shared_ptr<Menu> makeAudioSettingsMenu(const AppState& appState) const;
+    std::shared_ptr<Menu> makeHelpMenu(const AppState& appState) const;
+    // The application menu item in the main menu, or none.
+    static std::optional<std::size_t> findApplicationMenuItem(const Menu& mainMenu, Language language);
+    static bool isApplicationMenuItem(const MenuItem& item, const std::vector<std::string>& menuTitles);
+    static MenuItem makeApplicationMenuItem(Language language);
+    void installAudioSettingsItem(MenuItem& applicationMenuItem, const AppState& appState) const;
+
+    static constexpr const char* audioSettingsIdentifier = "tavo.audioSettings";
+    static constexpr const char* applicationMenuTitle = "TAVO";
+
+    // --- Actions ---
+    // Runs the item's action with the item's represented object (the menu bar calls this).
+    void perform(const MenuItem& item);
+
+    void noop() {}
+    void newSetlist();
+    void openSetlist();
+    void openRecentSetlist(const juce::var& representedObject);
+    void clearRecentSetlists();
+    void saveSetlist();
+    void saveSetlistAs();
+    void copyChannel();
+    void cutChannel();
+    void pasteChannel();
+    void duplicateChannel();
+    void modeEdit();
+    void modeLive();
+    void toggleLearn();
+    void clearMidiLearn();
     void selectVisualBlendMode(const juce::var& representedObject);
-    // Asks for a video file; stores its path as the background video and refreshes the projection.
     void chooseVisualBackgroundVideo();
     void clearVisualBackgroundVideo();
+    void openVisualProjection(const juce::var& representedObject);
+    void toggleVisualProjectionFullscreen();
+    void closeVisualProjection();
+    void selectAudioBufferSize(const juce::var& representedObject);
+    void selectSystemAudioOutput();
+    void selectAudioOutput(const juce::var& representedObject);
+    void showHelp();
+
+    // --- What the bar and the actions reach outside the state and the engine (tests replace them) ---
+    // The Quit item: the application's request to quit (the delegate's deferred answer follows).
+    std::function<void()> terminate;
+    // The names of the displays, in the platform's order (an empty name is shown as "Display n").
+    std::function<std::vector<std::string>()> displayNames;
+    // The open panel for a video file; none when cancelled (the platform's modal panel unless replaced).
+    std::function<std::optional<std::string>()> chooseVideoFile;
+    // The help window.
+    std::function<void(Language, AppState::Colour)> showHelpWindow;
 
     TavoVisualProjectionWindowController& projectionController() const { return projection; }
 
 private:
+    void post(const char* name);
+    void postAndRebuild(const char* name);
     void refreshProjection();
+    void applyAudioSettings();
 
+    NotificationCenter& center;
     TavoVisualProjectionWindowController& projection;
     std::weak_ptr<AppState> state;
     std::weak_ptr<AudioEngine> engine;
+    std::shared_ptr<Menu> bar = std::make_shared<Menu>();
+    int builds = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true); // for queued rebuilds
 };
 

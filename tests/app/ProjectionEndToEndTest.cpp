@@ -1,3 +1,4 @@
+#include "app/NotificationCenter.h"
 #include "app/TavoMenuController.h"
 
 #include "ScreenGrab.h"
@@ -68,7 +69,8 @@ protected:
     std::shared_ptr<AppState> state = rig.start();
     std::shared_ptr<AudioEngine> engine;
     TavoVisualProjectionWindowController projection;
-    TavoMenuController menu { projection };
+    NotificationCenter center;
+    TavoMenuController menu { center, projection };
 };
 
 // The road of a note: MIDI routing → visual engine → projection view → OpenGL, on the real window.

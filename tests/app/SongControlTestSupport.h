@@ -64,7 +64,7 @@ protected:
         folder = std::filesystem::path(makeUniqueTempFolder("tavo-song-control").getFullPathName().toStdString());
         settings = std::make_unique<SettingsStore>(folder / "settings.json");
         registry = std::make_unique<TestPluginRegistry>(*scanner);
-        state = std::make_unique<AppState>(
+        state = std::make_shared<AppState>(
             AppState::Dependencies { *settings, folder / "recent_setlists.json", *registry, scheduler });
         installTestInstantiator();
         view = std::make_unique<ContentViewModel>(*state, engine, scheduler, dialogs);
@@ -229,7 +229,7 @@ protected:
     std::filesystem::path folder;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<TestPluginRegistry> registry;
-    std::unique_ptr<AppState> state;
+    std::shared_ptr<AppState> state; // shared: the menu controller holds it weakly
     ScriptedDialogs dialogs;
     std::unique_ptr<ContentViewModel> view;
 };

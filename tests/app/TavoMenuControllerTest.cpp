@@ -1,3 +1,4 @@
+#include "app/NotificationCenter.h"
 #include "app/TavoMenuController.h"
 
 #include "engine/EngineTestSupport.h"
@@ -50,7 +51,8 @@ protected:
     std::shared_ptr<AppState> state = rig.start();
     std::shared_ptr<AudioEngine> engine;
     TavoVisualProjectionWindowController projection;
-    TavoMenuController menu { projection };
+    NotificationCenter center;
+    TavoMenuController menu { center, projection };
     int rebuilds = 0;
     std::deque<std::optional<std::string>> panelAnswers;
 };

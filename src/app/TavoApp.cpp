@@ -1,0 +1,176 @@
+#include "app/TavoApp.h"
+
+#include "app/ContentView.h"
+#include "app/JuceDialogs.h"
+#include "app/JuceMainScheduler.h"
+#include "app/NotificationCenter.h"
+#include "app/TavoMainWindow.h"
+#include "app/TavoMenuBar.h"
+#include "app/TavoMenuController.h"
+#include "engine/AudioEngine.h"
+#include "model/AppState.h"
+#include "model/SettingsStore.h"
+#include "panels/TavoHelpWindowController.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tavo {
+
+namespace {
+
+EngineGraph::Options deviceRendering()
+{
+    EngineGraph::Options graph;
+    graph.rendering = EngineGraph::Options::Rendering::device;
+    return graph;
+}
+
+template <typename T, typename Make>
+T& ownedOr(T* given, std::unique_ptr<T>& owned, Make make)
+{
+    if (given != nullptr)
+        return *given;
+    owned = make();
+    return *owned;
+}
+
+} // namespace
+
+TavoApp::TavoApp(Options appOptions)
+    : options(std::move(appOptions)),
+      scheduler(ownedOr<MainScheduler>(options.scheduler, ownScheduler,
+                                       [] { return std::make_unique<JuceMainScheduler>(); })),
+      dialogs(ownedOr<Dialogs>(options.dialogs, ownDialogs, [] { return std::make_unique<JuceDialogs>(); })),
+      notifications(options.notifications != nullptr ? *options.notifications : NotificationCenter::defaultCenter()),
+      menus(options.menuController != nullptr ? *options.menuController : TavoMenuController::shared()),
+      appDelegate(notifications, [this] {
+          if (options.quit)
+              options.quit();
+          else if (auto* application = juce::JUCEApplicationBase::getInstance())
+              application->quit();
+      })
+{
+    options.paths.createFolders();
+    settings = std::make_unique<SettingsStore>(options.paths.settingsFile());
+    registry = options.scanner ? std::make_unique<InstalledPluginScanner>(*options.scanner)
+                               : std::make_unique<InstalledPluginScanner>();
+    state = std::make_shared<AppState>(
+        AppState::Dependencies { *settings, options.paths.recentFilesFile(), *registry, scheduler });
+    // The background scan's list replaces the cached one when it ends.
+    subscriptions.push_back(registry->refreshed.subscribe([this] { state->scanPlugins(); }));
+
+    engine = AudioEngine::create(scheduler, options.graph.value_or(deviceRendering()));
+    engine->useInstalledPlugins(*registry);
+
+    bar = std::make_unique<TavoMenuBar>(menus);
+    menus.onRebuildMenuBar = [this] { bar->refresh(); };
+    menus.terminate = [this] { requestQuit(); };
+
+    followSettings();
+    openMainWindow();
+}
+
+TavoApp::~TavoApp()
+{
+    alive.reset();
+    subscriptions.clear();
+    closeMainWindow();
+    TavoHelpWindowController::shared().closeWindow();
+    menus.onRebuildMenuBar = nullptr;
+    menus.terminate = nullptr;
+    bar.reset();
+    if (engine)
+        engine->pluginPoolQueue().drain();
+    engine.reset();
+    state.reset();
+}
+
+ContentView* TavoApp::contentView() const
+{
+    return window != nullptr ? window->contentView() : nullptr;
+}
+
+void TavoApp::requestQuit()
+{
+    appDelegate.applicationShouldTerminate();
+}
+
+void TavoApp::openMainWindow()
+{
+    if (window != nullptr)
+        return;
+    auto content = std::make_unique<ContentView>(ContentView::Dependencies {
+        *state, engine, scheduler, dialogs, notifications,
+        [this](bool mayQuit) { appDelegate.replyToApplicationShouldTerminate(mayQuit); } });
+    window = std::make_unique<TavoMainWindow>(std::move(content), bar.get());
+    window->onCloseRequest = [this] { requestQuit(); };
+
+    // The window's first showing: the audio settings, then the main view's own appearance.
+    mainWindowDidAppear();
+    window->contentView()->handleAppear();
+
+    // The window is resolved once it is on the desktop, after the current pass.
+    scheduler.post([this, weak = std::weak_ptr<bool>(alive)] {
+        if (weak.lock())
+            mainWindowResolved();
+    });
+}
+
+void TavoApp::closeMainWindow()
+{
+    window.reset();
+}
+
+void TavoApp::mainWindowDidAppear()
+{
+    applyAudioOutputSettings();
+}
+
+void TavoApp::applyAudioOutputSettings()
+{
+    engine->applyAudioSettings(state->audioIOBufferFrameSize.get(), state->audioOutputDeviceUID.get());
+}
+
+void TavoApp::followSettings()
+{
+    // Changes only, whatever made them; not the values read at start.
+    subscriptions.push_back(state->language.subscribe([this](const auto&) { scheduleMenuInstall(); }));
+    const auto audioSettingChanged = [this](const auto&) {
+        applyAudioOutputSettings();
+        scheduleMenuInstall();
+    };
+    subscriptions.push_back(state->audioIOBufferFrameSize.subscribe(audioSettingChanged));
+    subscriptions.push_back(state->audioOutputDeviceUID.subscribe(audioSettingChanged));
+}
+
+void TavoApp::scheduleMenuInstall()
+{
+    scheduler.post([this, weak = std::weak_ptr<bool>(alive)] {
+        if (weak.lock())
+            installMenus();
+    });
+}
+
+void TavoApp::installMenus()
+{
+    menus.install(state, engine);
+}
+
+void TavoApp::mainWindowResolved()
+{
+    appDelegate.appState = state;
+    scheduleMenuInstall();
+
+    if (initialFrameApplied || window == nullptr || window->isFullScreen())
+        return; // a later resolution outside full screen places it
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect(window->getScreenBounds());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return;
+    window->setBounds(display->userArea);
+    initialFrameApplied = true;
+}
+
+} // namespace tavo

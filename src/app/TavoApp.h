@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/TavoAppDelegate.h"
+#include "engine/graph/EngineGraph.h"
+#include "engine/hosting/InstalledPluginScanner.h"
+#include "model/AppPaths.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavo {
+
+class AppState;
+class AudioEngine;
+class ContentView;
+class Dialogs;
+class MainScheduler;
+class NotificationCenter;
+class SettingsStore;
+class TavoMainWindow;
+class TavoMenuBar;
+class TavoMenuController;
+
+// The application: it makes, in this order, the main scheduler, the settings store, the plug-in registry, the
+// one AppState (defaults, the four settings, recent setlists, the installed plug-ins: the cached list at once,
+// the refreshed one when the background scan in the child process ends), the one AudioEngine (its first
+// start queued), the delegate, the main window with its main view and the menu bar. When the window first
+// shows it applies the stored I/O buffer size and output device, and the main view wires the engine and makes
+// the default setlist when there is none. The menu bar is installed again whenever the window is resolved and
+// whenever the language, the buffer size or the output device changes (the last two are applied to the
+// engine first). Every request to quit goes through the delegate's deferred answer.
+// Thread: message thread only.
+class TavoApp
+{
+public:
+    struct Options
+    {
+        AppPaths paths = AppPaths::standard();
+        std::optional<InstalledPluginScanner::Options> scanner; // default: the installed plug-ins, cached
+        std::optional<EngineGraph::Options> graph;              // default: the audio device
+        // Defaults: the app's own scheduler and dialogs, the process's notification centre and menu controller,
+        // and JUCEApplication::quit.
+        MainScheduler* scheduler = nullptr;
+        Dialogs* dialogs = nullptr;
+        NotificationCenter* notifications = nullptr;
+        TavoMenuController* menuController = nullptr;
+        std::function<void()> quit;
+    };
+
+    explicit TavoApp(Options options);
+    ~TavoApp();
+    TavoApp(const TavoApp&) = delete;
+    TavoApp& operator=(const TavoApp&) = delete;
+
+    AppState& appState() { return *state; }
+    AudioEngine& audioEngine() { return *engine; }
+    TavoAppDelegate& delegate() { return appDelegate; }
+    TavoMenuController& menuController() { return menus; }
+    TavoMenuBar& menuBar() { return *bar; }
+    InstalledPluginScanner& pluginRegistry() { return *registry; }
+    TavoMainWindow* mainWindow() const { return window.get(); }
+    ContentView* contentView() const;
+
+    // A request to quit (the Quit item, Ctrl+Q, the window's close button, the window manager).
+    void requestQuit();
+
+    // Opens the main window with a new main view (when none is open), runs its appearance, and resolves it.
+    void openMainWindow();
+    void closeMainWindow();
+
+    void applyAudioOutputSettings();
+    void scheduleMenuInstall();
+    void installMenus();
+    void mainWindowResolved();
+    bool didApplyInitialWindowFrame() const { return initialFrameApplied; }
+
+private:
+    void mainWindowDidAppear();
+    void followSettings();
+
+    Options options;
+    std::unique_ptr<MainScheduler> ownScheduler;
+    MainScheduler& scheduler;
+    std::unique_ptr<Dialogs> ownDialogs;
+    Dialogs& dialogs;
+    NotificationCenter& notifications;
+    TavoMenuController& menus;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<InstalledPluginScanner> registry;
+    std::shared_ptr<AppState> state;
+    std::shared_ptr<AudioEngine> engine;
+    TavoAppDelegate appDelegate;
+    std::unique_ptr<TavoMenuBar> bar;
+    std::unique_ptr<TavoMainWindow> window;
+    bool initialFrameApplied = false;
+    std::vector<Subscription> subscriptions;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true); // queued work runs only while the app exists
+};
+
+} // namespace tavo

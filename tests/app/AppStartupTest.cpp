@@ -1,0 +1,293 @@
+#include "app/ContentView.h"
+#include "app/NotificationCenter.h"
+#include "app/TavoApp.h"
+#include "visuals/TavoVisualProjectionWindowController.h"
+#include "app/TavoMainWindow.h"
+#include "app/TavoMenuBar.h"
+#include "app/TavoMenuController.h"
+#include "engine/AudioEngine.h"
+#include "model/AppState.h"
+#include "support/JackServer.h"
+#include "support/ScriptedDialogs.h"
+#include "support/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+namespace tavo::testing {
+namespace {
+
+// The whole application as Tavo's main starts it, in folders of the test's own (settings, recent setlists,
+// plug-in cache, LV2 scratch files), with the real plug-in scan in its child process and the app's own
+// main scheduler on the message loop. Its dialogs answer from a script; quitting is counted.
+class AppStartup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
+        root = makeUniqueTempFolder("tavo-app-startup");
+        if (const char* old = std::getenv("TMPDIR"))
+            previousTmpDir = old;
+        root.getChildFile("tmp").createDirectory();
+        setenv("TMPDIR", root.getChildFile("tmp").getFullPathName().toRawUTF8(), 1);
+        paths = AppPaths { path("config") / "Tavo", path("data") / "Tavo" };
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        pump(20);
+        if (root == juce::File())
+            return;
+        if (previousTmpDir.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", previousTmpDir.c_str(), 1);
+        root.deleteRecursively();
+    }
+
+    std::filesystem::path path(const std::string& child) const
+    {
+        return std::filesystem::path(root.getChildFile(child).getFullPathName().toStdString());
+    }
+
+    TavoApp::Options options(std::optional<EngineGraph::Options> graph = offline())
+    {
+        TavoApp::Options o;
+        o.paths = paths;
+        InstalledPluginScanner::Options scan;
+        scan.searchPaths.home = path("home").string();
+        scan.searchPaths.xdgCacheHome = path("cache").string();
+        scan.scannerExecutable = juce::File(TAVO_PLUGIN_SCANNER_EXECUTABLE);
+        o.scanner = scan;
+        o.graph = graph;
+        o.dialogs = &dialogs;
+        o.notifications = &center;
+        o.menuController = &menus;
+        o.quit = [this] { ++quits; };
+        return o;
+    }
+
+    static EngineGraph::Options offline()
+    {
+        EngineGraph::Options graph;
+        graph.rendering = EngineGraph::Options::Rendering::offline;
+        return graph;
+    }
+
+    void start(std::optional<EngineGraph::Options> graph = offline())
+    {
+        app = std::make_unique<TavoApp>(options(graph));
+        pump(100);
+    }
+
+    static void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+    static bool pumpUntil(const std::function<bool()>& condition, int limitMs = 60000)
+    {
+        for (int waited = 0; waited < limitMs && ! condition(); waited += 10)
+            pump(10);
+        return condition();
+    }
+
+    void writeText(const std::filesystem::path& file, const std::string& text)
+    {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    }
+
+    std::vector<std::string> pluginNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& c : app->appState().scannedPlugins.get())
+            names.push_back(c.name);
+        return names;
+    }
+
+    juce::File root;
+    std::string previousTmpDir;
+    AppPaths paths;
+    NotificationCenter center;
+    TavoVisualProjectionWindowController projection;
+    TavoMenuController menus { center, projection };
+    ScriptedDialogs dialogs;
+    int quits = 0;
+    std::unique_ptr<TavoApp> app;
+};
+
+TEST_F(AppStartup, OpensTheMainWindowWithTheDefaultSetlistAndTheMenuBar)
+{
+    start();
+    auto* window = app->mainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_NE(app->contentView(), nullptr);
+    EXPECT_EQ(dialogs.dialogsShown(), 0u) << "the default setlist comes without an alert";
+
+    auto& state = app->appState();
+    ASSERT_EQ(state.songs.get().size(), 1u);
+    EXPECT_EQ(state.selectedSongIndex.get(), std::optional<int>(0));
+    ASSERT_EQ(app->audioEngine().channels().size(), 1u);
+    EXPECT_EQ(app->contentView()->model().selectedChannelId.get(), app->audioEngine().channels()[0]->id);
+    EXPECT_TRUE(static_cast<bool>(app->audioEngine().pluginComponentResolver));
+    EXPECT_TRUE(static_cast<bool>(app->audioEngine().onMidiControlMessage));
+    EXPECT_FALSE(state.scannedPlugins.get().empty()) << "the installed instruments (mda-lv2)";
+
+    // The window was resolved: the delegate knows the state, the menu bar is installed, the window placed once.
+    EXPECT_EQ(app->delegate().appState.lock().get(), &state);
+    EXPECT_GE(menus.buildCount(), 1);
+    ASSERT_NE(window->getMenuBarComponent(), nullptr);
+    EXPECT_EQ(app->menuBar().getMenuBarNames(),
+              juce::StringArray({ "TAVO", "File", "Edit", "Mode", "Visual", "Settings", "Help" }));
+    EXPECT_TRUE(app->didApplyInitialWindowFrame());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(window->getBounds(), display->userArea);
+
+    // A language change installs the bar again in the new language; later resolutions never move the window.
+    window->setBounds(10, 10, 1100, 800);
+    state.language = Language::german;
+    EXPECT_TRUE(pumpUntil([&] { return app->menuBar().getMenuBarNames()[1] == "Datei"; }, 5000));
+    app->mainWindowResolved();
+    EXPECT_EQ(window->getBounds(), juce::Rectangle<int>(10, 10, 1100, 800));
+}
+
+TEST_F(AppStartup, MenuKeysAndTheCloseButtonReachTheirCommandsThroughTheWindow)
+{
+    start();
+    auto* window = app->mainWindow();
+    ASSERT_NE(window, nullptr);
+    window->toFront(true);
+    pump(50);
+    auto* peer = window->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto press = [&](juce::KeyPress key) {
+        peer->handleKeyPress(key);
+        pump(30);
+    };
+
+    press(juce::KeyPress('L', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_TRUE(app->appState().isLiveModeEnabled.get()) << "Ctrl+Shift+L: Live Mode";
+    press(juce::KeyPress('E', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_FALSE(app->appState().isLiveModeEnabled.get()) << "Ctrl+Shift+E: Edit Mode";
+    press(juce::KeyPress('m', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_TRUE(app->appState().isMidiLearnMode.get()) << "Ctrl+Shift+M: Learn";
+
+    dialogs.alertAnswers = { Dialogs::AlertAnswer::third };
+    press(juce::KeyPress('q', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_EQ(dialogs.alertsShown.size(), 1u) << "Ctrl+Q: the save-before-quit alert";
+    EXPECT_EQ(quits, 0);
+
+    dialogs.alertAnswers = { Dialogs::AlertAnswer::second };
+    window->closeButtonPressed();
+    EXPECT_EQ(dialogs.alertsShown.size(), 2u);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(AppStartup, DamagedSettingsAndRecentFilesGiveDefaultsAndOneLineEach)
+{
+    writeText(paths.settingsFile(), "{\"tavo.audio.ioBufferFrameSize\": 25");
+    writeText(paths.recentFilesFile(), "[\"/a.tavo\", 7");
+    ::testing::internal::CaptureStdout();
+    start();
+    const auto printed = ::testing::internal::GetCapturedStdout();
+
+    const auto countOf = [&printed](const std::string& prefix) {
+        int count = 0;
+        for (std::size_t at = printed.find(prefix); at != std::string::npos; at = printed.find(prefix, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(countOf("Failed to load settings: "), 1) << printed;
+    EXPECT_EQ(countOf("Failed to load recent files: "), 1) << printed;
+    auto& state = app->appState();
+    EXPECT_EQ(state.audioIOBufferFrameSize.get(), 128u);
+    EXPECT_EQ(state.visualBlendMode.get(), VisualBlendMode::plusLighter);
+    EXPECT_TRUE(state.recentFiles.get().empty());
+    EXPECT_EQ(state.songs.get().size(), 1u) << "the app starts as usual";
+
+    // The next write replaces the damaged file with a sound one.
+    state.audioIOBufferFrameSize = 512u;
+    app.reset();
+    start();
+    EXPECT_EQ(app->appState().audioIOBufferFrameSize.get(), 512u);
+}
+
+TEST_F(AppStartup, TheCachedPluginListIsUsedAtOnceAndTheRefreshedOneWhenTheBackgroundScanEnds)
+{
+    start(); // no cache yet: the first scan runs before the window opens, and writes the cache
+    const auto complete = pluginNames();
+    ASSERT_NE(std::find(complete.begin(), complete.end(), "MDA Piano"), complete.end());
+    app.reset();
+
+    // An older cache that lacks the piano.
+    const auto cache = root.getChildFile("cache/Tavo/plugin-scan.xml");
+    ASSERT_TRUE(cache.existsAsFile()) << cache.getFullPathName();
+    auto xml = juce::parseXML(cache);
+    ASSERT_NE(xml, nullptr);
+    std::function<void(juce::XmlElement&)> dropPiano = [&](juce::XmlElement& element) {
+        for (auto* child = element.getFirstChildElement(); child != nullptr;)
+        {
+            auto* next = child->getNextElement();
+            if (child->getStringAttribute("name") == "MDA Piano")
+                element.removeChildElement(child, true);
+            else
+                dropPiano(*child);
+            child = next;
+        }
+    };
+    dropPiano(*xml);
+    ASSERT_TRUE(xml->writeTo(cache));
+
+    app = std::make_unique<TavoApp>(options());
+    const auto atOnce = pluginNames();
+    EXPECT_EQ(std::find(atOnce.begin(), atOnce.end(), "MDA Piano"), atOnce.end()) << "the cached list, at once";
+    EXPECT_EQ(atOnce.size() + 1, complete.size());
+    EXPECT_TRUE(pumpUntil([&] { return pluginNames() == complete; })) << "the refreshed list after the scan";
+}
+
+// The stored output device and buffer size reach the engine when the window first shows; a stored device
+// that has gone leaves the engine running on the default one.
+TEST_F(AppStartup, TheStoredOutputDeviceAndBufferSizeAreAppliedAtStart)
+{
+    std::string why;
+    if (! jackServerReachable(why))
+        GTEST_SKIP() << why;
+
+    const auto deviceOptions = std::optional<EngineGraph::Options>(EngineGraph::Options {
+        EngineGraph::Options::Rendering::device, 48000.0, 512, {}, {} });
+    for (const std::string& stored : { std::string("JACK:"), std::string("JACK:unplugged interface") })
+    {
+        SCOPED_TRACE(stored);
+        app.reset();
+        std::string uid = stored;
+        if (stored == "JACK:")
+        {
+            start(deviceOptions);
+            const auto devices = app->audioEngine().availableOutputDevices();
+            const auto jack = std::find_if(devices.begin(), devices.end(),
+                                           [](const AudioOutputDevice& d) { return d.uid.rfind("JACK:", 0) == 0; });
+            ASSERT_NE(jack, devices.end());
+            uid = jack->uid;
+            app.reset();
+        }
+        writeText(paths.settingsFile(), "{\"tavo.audio.ioBufferFrameSize\": 256, \"tavo.audio.outputDeviceUID\": \""
+                                            + uid + "\"}");
+        start(deviceOptions);
+        auto& graph = app->audioEngine().engine();
+        EXPECT_TRUE(pumpUntil([&] { return graph.isRunning(); }, 10000))
+            << app->audioEngine().lastEngineStartError().value_or("");
+        ASSERT_NE(graph.currentDevice(), nullptr);
+        EXPECT_EQ(graph.currentDevice()->getTypeName(), "JACK");
+        EXPECT_EQ(app->appState().audioOutputDeviceUID.get(), std::optional<std::string>(uid))
+            << "the stored choice is kept even when the device has gone";
+    }
+}
+
+} // namespace
+} // namespace tavo::testing

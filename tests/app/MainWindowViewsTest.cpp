@@ -1,0 +1,297 @@
+#include "AppShellTestSupport.h"
+
+#include "controls/TavoLookAndFeel.h"
+#include "panels/TavoHelpSections.h"
+#include "panels/TavoHelpView.h"
+#include "panels/TavoHelpWindowController.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tavo::testing {
+namespace {
+
+// The main view in a real window on the test display.
+class MainWindowViews : public AppShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
+        AppShellFixture::SetUp();
+        showMainView();
+        window = std::make_unique<juce::DocumentWindow>("TAVO", juce::Colours::black, 0);
+        window->setUsingNativeTitleBar(true);
+        window->setContentNonOwned(content.get(), false);
+        window->setBounds(0, 0, 1440, 900);
+        window->setVisible(true);
+        window->toFront(true);
+        settle(50);
+    }
+
+    void TearDown() override
+    {
+        if (window == nullptr)
+            return; // skipped before anything was made
+        window->clearContentComponent();
+        window.reset();
+        AppShellFixture::TearDown();
+    }
+
+    HeaderBarView& header() { return content->headerBar(); }
+
+    std::unique_ptr<juce::DocumentWindow> window;
+};
+
+TEST_F(MainWindowViews, HeaderControlsChangeTheStateTheyShow)
+{
+    auto& bar = header();
+    EXPECT_EQ(bar.midiPortText(), juce::String(state->activeMidiPortName.get()));
+    EXPECT_EQ(bar.titleText(), "01. Untitled Song");
+
+    // Learn mode: the button lights up and PANIC becomes a learn target instead of silencing anything.
+    state->pressedNotes = std::set<std::uint8_t> { 60 };
+    state->sustainPedalValue = 1.0f;
+    bar.learnButton().triggerClick();
+    settle(5);
+    EXPECT_TRUE(state->isMidiLearnMode.get());
+    EXPECT_TRUE(bar.panicLearnDecoration().showsOutline());
+    EXPECT_FALSE(bar.panicLearnDecoration().showsPending());
+    bar.panicButton().triggerClick();
+    settle(5);
+    EXPECT_EQ(model().pendingMidiLearnTarget.get(), (MidiControlTarget { MidiControlKind::panic, std::nullopt }));
+    EXPECT_TRUE(bar.panicLearnDecoration().showsPending());
+    EXPECT_EQ(state->pressedNotes.get(), std::set<std::uint8_t> { 60 });
+    EXPECT_EQ(state->sustainPedalValue.get(), 1.0f);
+
+    bar.learnButton().triggerClick();
+    settle(5);
+    EXPECT_FALSE(state->isMidiLearnMode.get());
+    EXPECT_FALSE(bar.panicLearnDecoration().showsOutline());
+    bar.panicButton().triggerClick();
+    settle(5);
+    EXPECT_TRUE(state->pressedNotes.get().empty());
+    EXPECT_EQ(state->sustainPedalValue.get(), 0.0f);
+
+    // Live toggle.
+    EXPECT_EQ(bar.liveToggle().getButtonText(), "EDIT");
+    bar.liveToggle().triggerClick();
+    settle(5);
+    EXPECT_TRUE(state->isLiveModeEnabled.get());
+    EXPECT_EQ(bar.liveToggle().getButtonText(), "LIVE");
+    bar.liveToggle().triggerClick();
+    settle(5);
+    EXPECT_FALSE(state->isLiveModeEnabled.get());
+
+    // Languages: another one switches; the current one still marks the setlist changed.
+    int languageChanges = 0;
+    auto watch = state->language.subscribe([&](Language) { ++languageChanges; });
+    state->isDirty = false;
+    bar.languageButton(Language::english).triggerClick();
+    settle(5);
+    EXPECT_EQ(languageChanges, 0);
+    EXPECT_TRUE(state->isDirty.get());
+    bar.languageButton(Language::french).triggerClick();
+    settle(5);
+    EXPECT_EQ(state->language.get(), Language::french);
+    EXPECT_EQ(languageChanges, 1);
+    EXPECT_EQ(bar.panicButton().getButtonText(), "PANIQUE");
+}
+
+TEST_F(MainWindowViews, TheSongTitleStaysOnOneLineCutInTheMiddle)
+{
+    auto& bar = header();
+    state->songs.modify([](auto& songs) {
+        songs[0].name = "An extraordinarily long song title that keeps going well past what the header can show";
+    });
+    settle(5);
+    const auto shown = bar.titleText();
+    EXPECT_TRUE(shown.startsWith("An extra")) << shown;
+    EXPECT_TRUE(shown.contains(juce::String::charToString(0x2026))) << shown;
+    EXPECT_TRUE(shown.endsWith("can show")) << shown;
+    EXPECT_LE(bar.titleBounds().getWidth(), HeaderBarView::titleMaximumWidth);
+    EXPECT_LT(bar.titleBounds().getRight(), bar.panicButton().getX());
+    EXPECT_GT(bar.titleBounds().getX(), bar.learnButton().getRight());
+
+    state->selectedSongIndex = std::nullopt;
+    settle(5);
+    EXPECT_EQ(bar.titleText(), "No song selected");
+}
+
+TEST_F(MainWindowViews, LiveModeShowsTheLegendTurnsTheDividerRedAndTakesTheKeyboard)
+{
+    juce::TextEditor field;
+    content->sidebarColumn().addAndMakeVisible(field);
+    field.setBounds(10, 200, 200, 24);
+    for (int attempt = 0; attempt < 50 && ! field.hasKeyboardFocus(false); ++attempt)
+    {
+        field.grabKeyboardFocus();
+        settle(5);
+    }
+    std::printf("peer focused %d focused %p field %p\n", window->getPeer()->isFocused(), (void*) juce::Component::getCurrentlyFocusedComponent(), (void*) &field);
+    ASSERT_TRUE(field.hasKeyboardFocus(false));
+    const int columnsTop = content->sidebarColumn().getY();
+
+    state->isLiveModeEnabled = true;
+    settle(10);
+    EXPECT_TRUE(content->liveModeLegend().isVisible());
+    EXPECT_EQ(content->liveModeLegend().texts()[0], "LIVE MODE");
+    EXPECT_EQ(content->liveModeLegend().texts()[1], "P / Space = PANIC");
+    EXPECT_EQ(content->liveModeLegend().getY(), HeaderBarView::height);
+    EXPECT_EQ(content->sidebarColumn().getY(), columnsTop + content->liveModeLegend().getHeight());
+    EXPECT_EQ(content->dividerColour(), TavoLookAndFeel::standardRed().withAlpha(0.85f));
+    EXPECT_TRUE(content->liveKeyCatcher().hasKeyboardFocus(false)) << "live mode takes the focus from a text field";
+    EXPECT_EQ(content->sidebarColumn().getWidth(), ContentView::sidebarWidth);
+
+    // A live key reaches the main view: 0 mutes the master.
+    const auto* peer = window->getPeer();
+    ASSERT_NE(peer, nullptr);
+    window->getPeer()->handleKeyPress(juce::KeyPress('0'));
+    EXPECT_TRUE(engine->masterChannel()->mute.get());
+
+    state->language = Language::german;
+    settle(5);
+    EXPECT_EQ(content->liveModeLegend().texts()[0], "LIVE-MODUS");
+
+    state->isLiveModeEnabled = false;
+    settle(5);
+    EXPECT_FALSE(content->liveModeLegend().isVisible());
+    EXPECT_EQ(content->sidebarColumn().getY(), columnsTop);
+    EXPECT_EQ(content->dividerColour(), TavoLookAndFeel::grey(40));
+    window->getPeer()->handleKeyPress(juce::KeyPress('0'));
+    EXPECT_TRUE(engine->masterChannel()->mute.get()) << "in edit mode no key is taken by the catcher";
+}
+
+TEST_F(MainWindowViews, TheLoadingOverlayFollowsTheCounters)
+{
+    auto& overlay = content->loadingOverlay();
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_EQ(content->loadingModalParameters(), std::nullopt);
+
+    state->beginAudioUnitLoading(1, "");
+    settle(5);
+    ASSERT_TRUE(overlay.isVisible());
+    EXPECT_EQ(overlay.getBounds(), content->getLocalBounds());
+    EXPECT_EQ(AudioUnitLoadingModal::titleText(overlay.parameters()), "Loading Audio Units");
+    EXPECT_EQ(AudioUnitLoadingModal::statusText(overlay.parameters()), "Loading Audio Units");
+    EXPECT_EQ(overlay.parameters().progress, std::optional<double>(0.0));
+    EXPECT_EQ(overlay.cardBounds().getWidth(), 320.0f);
+    EXPECT_EQ(overlay.cardBounds().getCentre(), overlay.getLocalBounds().toFloat().getCentre());
+    state->audioUnitLoadDidFinish();
+    settle(5);
+    EXPECT_FALSE(overlay.isVisible());
+
+    state->language = Language::spanish;
+    state->beginAudioUnitLoading(5, "Cambiando canción");
+    for (int i = 0; i < 2; ++i)
+        state->audioUnitLoadDidFinish();
+    settle(5);
+    EXPECT_EQ(AudioUnitLoadingModal::titleText(overlay.parameters()), "Cambiando canción");
+    EXPECT_EQ(AudioUnitLoadingModal::statusText(overlay.parameters()), "2 / 5");
+    EXPECT_NEAR(overlay.parameters().progress.value_or(-1), 0.4, 1e-9);
+
+    // The overlay takes the clicks meant for the window under it.
+    const auto centre = content->getLocalBounds().getCentre();
+    EXPECT_EQ(content->getComponentAt(centre), &overlay);
+    state->endAudioUnitLoading();
+    settle(5);
+    EXPECT_FALSE(overlay.isVisible());
+}
+
+TEST(AudioUnitLoadingModalStatus, CountsAsDoneOverTotalAndNeverBelowZero)
+{
+    struct Case
+    {
+        int remaining, total;
+        Language language;
+        std::string status;
+    };
+    const std::vector<Case> cases {
+        { 0, 0, Language::english, "Loading Audio Units" },
+        { 1, 1, Language::german, "Audio Units werden geladen" },
+        { 3, 5, Language::english, "2 / 5" },
+        { 0, 5, Language::english, "5 / 5" },
+        { 9, 5, Language::english, "0 / 5" },
+    };
+    for (const auto& c : cases)
+    {
+        AudioUnitLoadingModal::Parameters p;
+        p.remainingLoadsCount = c.remaining;
+        p.totalLoadsCount = c.total;
+        p.language = c.language;
+        EXPECT_EQ(AudioUnitLoadingModal::statusText(p).toStdString(), c.status);
+    }
+}
+
+class HelpWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
+    }
+    void TearDown() override { controller.closeWindow(); }
+
+    TavoHelpWindowController controller;
+};
+
+TEST_F(HelpWindow, ShowsTheSixSectionsOfEachLanguageInOneWindowTitledAtItsFirstOpening)
+{
+    const std::vector<std::pair<Language, std::string>> firstHeadings {
+        { Language::english, "Setlists and songs" }, { Language::spanish, "Setlists y canciones" },
+        { Language::french, "Setlists et morceaux" }, { Language::italian, "Scalette e brani" },
+        { Language::german, "Setlisten und Songs" },
+    };
+    juce::DocumentWindow* first = nullptr;
+    for (const auto& [language, heading] : firstHeadings)
+    {
+        SCOPED_TRACE(std::string(toText(language)));
+        controller.show(language, AppState::accentColor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        auto* window = controller.window();
+        ASSERT_NE(window, nullptr);
+        if (first == nullptr)
+            first = window;
+        EXPECT_EQ(window, first) << "one help window, reused";
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->getName(), "TAVO Help") << "the title of the first opening stays";
+
+        auto* view = dynamic_cast<TavoHelpView*>(window->getContentComponent());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->language(), language);
+        EXPECT_EQ(view->getWidth(), 560);
+        EXPECT_EQ(view->getHeight(), 520);
+        const auto& blocks = view->blocks();
+        ASSERT_EQ(blocks.size(), 13u); // the title and six headings with their bodies
+        EXPECT_EQ(blocks[1].text.toStdString(), heading);
+        EXPECT_EQ(blocks[1].colour, TavoLookAndFeel::accent());
+        const auto& sections = helpSections(language);
+        std::set<std::string_view> headings;
+        for (std::size_t i = 0; i < sections.size(); ++i)
+        {
+            headings.insert(sections[i].heading);
+            EXPECT_EQ(blocks[1 + 2 * i].text, juce::String::fromUTF8(sections[i].heading.data(),
+                                                                     static_cast<int>(sections[i].heading.size())));
+            const auto& body = blocks[2 + 2 * i];
+            EXPECT_LE(body.bounds.getRight(), 560.0f) << "bodies wrap within the view";
+            EXPECT_GE(body.bounds.getHeight(), body.layout.getHeight() - 0.5f) << "never cut short";
+            EXPECT_GT(body.bounds.getY(), blocks[1 + 2 * i].bounds.getBottom());
+        }
+        EXPECT_EQ(headings.size(), 6u);
+
+        // Content taller than the window scrolls.
+        const int contentHeight = view->scrollArea().getViewedComponent()->getHeight();
+        if (contentHeight > 520)
+        {
+            EXPECT_TRUE(view->scrollArea().isVerticalScrollBarShown());
+        }
+        window->closeButtonPressed();
+        EXPECT_FALSE(window->isVisible()) << "closing only hides it";
+    }
+}
+
+} // namespace
+} // namespace tavo::testing

@@ -1,0 +1,289 @@
+#include "AppShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace tavo::testing {
+namespace {
+
+class TavoMenuModel : public AppShellFixture
+{
+protected:
+    // A key equivalent as "S shift+command".
+    static std::string keyOf(const MenuItem& item)
+    {
+        if (item.keyEquivalent.empty())
+            return "";
+        std::string text = item.keyEquivalent;
+        if (item.keyModifiers & MenuModifiers::shift)
+            text += " shift";
+        if (item.keyModifiers & MenuModifiers::option)
+            text += " option";
+        if (item.keyModifiers & MenuModifiers::command)
+            text += text.find(' ') == std::string::npos ? " command" : "+command";
+        return text;
+    }
+
+    static std::vector<std::string> keysOf(const Menu& menu)
+    {
+        std::vector<std::string> keys;
+        for (const auto& item : menu.items)
+            keys.push_back(keyOf(item));
+        return keys;
+    }
+
+    static std::vector<bool> ticksOf(const Menu& menu)
+    {
+        std::vector<bool> ticks;
+        for (const auto& item : menu.items)
+            ticks.push_back(item.ticked);
+        return ticks;
+    }
+};
+
+TEST_F(TavoMenuModel, TheBarInEachLanguage)
+{
+    struct Case
+    {
+        Language language;
+        std::vector<std::string> menus;
+        std::string quit;
+        std::string bufferItem;
+    };
+    const std::vector<Case> cases {
+        { Language::english, { "TAVO", "File", "Edit", "Mode", "Visual", "Settings", "Help" }, "Quit TAVO", "128 samples" },
+        { Language::spanish, { "TAVO", "Archivo", "Edición", "Modo", "Visual", "Configuracion", "Ayuda" },
+          "Salir de TAVO", "128 samples" },
+        { Language::french, { "TAVO", "Fichier", "Edition", "Mode", "Visuel", "Configuration", "Aide" }, "Quitter TAVO",
+          "128 echantillons" },
+        { Language::italian, { "TAVO", "File", "Modifica", "Modo", "Visual", "Impostazioni", "Aiuto" }, "Esci da TAVO",
+          "128 campioni" },
+        { Language::german, { "TAVO", "Datei", "Bearbeiten", "Modus", "Visual", "Einstellungen", "Hilfe" },
+          "TAVO beenden", "128 Samples" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(toText(c.language)));
+        state->language = c.language;
+        menus = std::make_unique<TavoMenuController>(center, projection); // a fresh application menu in this language
+        menus->displayNames = [] { return std::vector<std::string> { "" }; };
+        menus->install(state, engine);
+        EXPECT_EQ(titlesOf(menus->mainMenu()), c.menus);
+        for (const auto& top : menus->mainMenu().items)
+        {
+            ASSERT_NE(top.submenu, nullptr);
+            EXPECT_EQ(top.submenu->title, top.title) << "each menu carries its item's title";
+            EXPECT_EQ(top.action, MenuAction::none);
+        }
+        const auto& application = *menus->mainMenu().items[0].submenu;
+        EXPECT_EQ(titlesOf(application), (std::vector<std::string> { c.menus[5], "---", c.quit }));
+        EXPECT_EQ(application.items[0].identifier, TavoMenuController::audioSettingsIdentifier);
+        EXPECT_EQ(application.items[2].action, MenuAction::terminate);
+        EXPECT_EQ(keyOf(application.items[2]), "q command");
+        const auto& settings = topMenu(c.menus[5]);
+        EXPECT_EQ(settings.items[0].submenu->items[2].title, c.bufferItem);
+        // Nothing in the bar is disabled.
+        EXPECT_EQ(menus->mainMenu().find([](const MenuItem& item) { return ! item.isSeparator && ! item.isEnabled(); }),
+                  nullptr);
+    }
+}
+
+TEST_F(TavoMenuModel, ItemsKeysTicksAndRepresentedObjectsInEnglish)
+{
+    state->isMidiLearnMode = true;
+    state->visualBlendMode = VisualBlendMode::screen;
+    state->audioIOBufferFrameSize = 512u;
+    state->visualBackgroundVideoPath = std::optional<std::string>("/videos/stage loop.mov");
+    displays = { "", "Projector" };
+    installMenus();
+
+    const auto& file = topMenu("File");
+    EXPECT_EQ(titlesOf(file), (std::vector<std::string> { "New Setlist", "Open Setlist...", "Open Recent", "Save",
+                                                          "Save As..." }));
+    EXPECT_EQ(keysOf(file), (std::vector<std::string> { "n command", "o command", "", "s command", "S shift+command" }));
+
+    const auto& edit = topMenu("Edit");
+    EXPECT_EQ(titlesOf(edit),
+              (std::vector<std::string> { "Copy Channel", "Cut Channel", "Paste Channel", "Duplicate Channel" }));
+    EXPECT_EQ(keysOf(edit), (std::vector<std::string> { "c command", "x command", "v command", "d command" }));
+
+    const auto& mode = topMenu("Mode");
+    EXPECT_EQ(titlesOf(mode),
+              (std::vector<std::string> { "Edit Mode", "Live Mode", "---", "Learn", "Clear All MIDI Learn" }));
+    EXPECT_EQ(keysOf(mode),
+              (std::vector<std::string> { "E shift+command", "L shift+command", "", "M shift+command", "" }));
+    EXPECT_EQ(ticksOf(mode), (std::vector<bool> { true, false, false, true, false }));
+
+    const auto& visual = topMenu("Visual");
+    EXPECT_EQ(titlesOf(visual), (std::vector<std::string> { "Open on", "Blend Mode", "Background Video",
+                                                            "Toggle Full Screen", "---", "Close Projection" }));
+    EXPECT_EQ(keysOf(visual), (std::vector<std::string> { "", "", "", "f option+command", "", "w option+command" }));
+    const auto& screens = submenu(visual, "Open on");
+    EXPECT_EQ(titlesOf(screens), (std::vector<std::string> { "Display 1", "Projector" }));
+    EXPECT_EQ(static_cast<int>(screens.items[1].representedObject), 1);
+    const auto& blend = submenu(visual, "Blend Mode");
+    EXPECT_EQ(titlesOf(blend), (std::vector<std::string> { "Multiply", "Screen", "Add", "Normal" }));
+    EXPECT_EQ(ticksOf(blend), (std::vector<bool> { false, true, false, false }));
+    EXPECT_EQ(blend.items[2].representedObject.toString(), "plusLighter");
+    EXPECT_EQ(titlesOf(submenu(visual, "Background Video")),
+              (std::vector<std::string> { "Choose Background Video...", "stage loop.mov", "---",
+                                          "Clear Background Video" }));
+    EXPECT_EQ(submenu(visual, "Background Video").items[1].action, MenuAction::noop);
+
+    const auto& settings = topMenu("Settings");
+    const auto& sizes = submenu(settings, "I/O Buffer Size");
+    EXPECT_EQ(titlesOf(sizes), (std::vector<std::string> { "32 samples", "64 samples", "128 samples", "256 samples",
+                                                           "512 samples", "1024 samples" }));
+    EXPECT_EQ(ticksOf(sizes), (std::vector<bool> { false, false, false, false, true, false }));
+    EXPECT_EQ(static_cast<juce::int64>(sizes.items[5].representedObject), 1024);
+
+    // Audio Output lists the engine's real devices (the JACK server's, when one runs).
+    const auto& outputs = submenu(settings, "Audio Output");
+    const auto devices = engine->availableOutputDevices();
+    EXPECT_EQ(outputs.items[0].title, "System Default");
+    EXPECT_TRUE(outputs.items[0].ticked);
+    if (devices.empty())
+    {
+        EXPECT_EQ(titlesOf(outputs), (std::vector<std::string> { "System Default", "No audio outputs found" }));
+    }
+    else
+    {
+        ASSERT_EQ(outputs.items.size(), devices.size() + 2);
+        EXPECT_TRUE(outputs.items[1].isSeparator);
+        for (std::size_t i = 0; i < devices.size(); ++i)
+        {
+            EXPECT_EQ(outputs.items[i + 2].title, devices[i].name);
+            EXPECT_EQ(outputs.items[i + 2].representedObject.toString().toStdString(), devices[i].uid);
+        }
+    }
+
+    const auto& help = topMenu("Help");
+    EXPECT_EQ(titlesOf(help), (std::vector<std::string> { "TAVO Help" }));
+    EXPECT_EQ(keysOf(help), (std::vector<std::string> { "/ command" }));
+}
+
+TEST_F(TavoMenuModel, TicksAndListsShowTheStateOfTheLastBuild)
+{
+    installMenus();
+    state->isLiveModeEnabled = true; // from the header: no rebuild
+    state->audioOutputDeviceUID = std::optional<std::string>("JACK:system");
+    EXPECT_TRUE(topMenu("Mode").items[0].ticked) << "the bar is static between builds";
+    EXPECT_TRUE(submenu(topMenu("Settings"), "Audio Output").items[0].ticked);
+
+    menus->rebuild();
+    EXPECT_EQ(ticksOf(topMenu("Mode")), (std::vector<bool> { false, true, false, false, false }));
+    EXPECT_FALSE(submenu(topMenu("Settings"), "Audio Output").items[0].ticked);
+}
+
+TEST_F(TavoMenuModel, OpenRecentListsTheFilesNewestFirstOrSaysThereAreNone)
+{
+    installMenus();
+    EXPECT_EQ(titlesOf(submenu(topMenu("File"), "Open Recent")), (std::vector<std::string> { "No recent files" }));
+    EXPECT_EQ(submenu(topMenu("File"), "Open Recent").items[0].action, MenuAction::noop);
+
+    for (int i = 1; i <= 6; ++i)
+        state->addRecentFile(writeSetlistFile("set" + std::to_string(i) + ".tavo", { song("S", {}) }));
+    menus->rebuild();
+    const auto& recent = submenu(topMenu("File"), "Open Recent");
+    EXPECT_EQ(titlesOf(recent), (std::vector<std::string> { "set6.tavo", "set5.tavo", "set4.tavo", "set3.tavo",
+                                                            "set2.tavo", "---", "Clear Recent Files" }));
+    EXPECT_EQ(recent.items[0].representedObject.toString().toStdString(), (folder / "set6.tavo").string());
+    EXPECT_EQ(recent.items[0].action, MenuAction::openRecentSetlist);
+    EXPECT_EQ(recent.items[6].action, MenuAction::clearRecentSetlists);
+}
+
+TEST_F(TavoMenuModel, OpenOnListsEveryDisplayAndSaysWhenThereIsNoExternalOne)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases {
+        { {}, { "---", "No external displays" } },
+        { { "" }, { "Display 1", "---", "No external displays" } },
+        { { "Desk", "" }, { "Desk", "Display 2" } },
+    };
+    for (const auto& [names, titles] : cases)
+    {
+        displays = names;
+        menus->install(state, engine);
+        EXPECT_EQ(titlesOf(submenu(topMenu("Visual"), "Open on")), titles);
+    }
+}
+
+TEST_F(TavoMenuModel, ALanguageChangeRenamesEveryMenuButTheKeptApplicationMenu)
+{
+    installMenus();
+    state->language = Language::german;
+    menus->rebuild();
+    EXPECT_EQ(titlesOf(menus->mainMenu()),
+              (std::vector<std::string> { "TAVO", "Datei", "Bearbeiten", "Modus", "Visual", "Einstellungen", "Hilfe" }));
+    EXPECT_EQ(titlesOf(*menus->mainMenu().items[0].submenu),
+              (std::vector<std::string> { "Einstellungen", "---", "Quit TAVO" }))
+        << "the application menu is found again and reused, with the Quit item it was made with";
+    EXPECT_EQ(titlesOf(*topMenu("Visual").items[1].submenu),
+              (std::vector<std::string> { "Multiply", "Screen", "Add", "Normal" }))
+        << "blend modes are named in English in every language";
+}
+
+// The application menu of a main menu that was there before the first build: found by its title or its Quit
+// item, and given exactly one Settings item, at the place of the platform's own or before the item that
+// precedes the first Quit, however often the bar is built.
+TEST_F(TavoMenuModel, TheApplicationMenuIsFoundAndGetsOneSettingsItem)
+{
+    const auto quitItem = [] {
+        MenuItem quit;
+        quit.title = "Quit";
+        quit.action = MenuAction::terminate;
+        return quit;
+    };
+    const auto plain = [](std::string title) {
+        MenuItem item;
+        item.title = std::move(title);
+        item.action = MenuAction::noop;
+        return item;
+    };
+    const auto preferences = [] {
+        MenuItem item;
+        item.title = "Preferences";
+        item.action = MenuAction::showPreferencesWindow;
+        return item;
+    };
+    const auto appMenu = [](std::string title, std::vector<MenuItem> items) {
+        MenuItem top;
+        top.title = std::move(title);
+        top.submenu = std::make_shared<Menu>(Menu { top.title, std::move(items) });
+        return top;
+    };
+    struct Case
+    {
+        std::string name;
+        Menu start;
+        std::string expectedTitle;
+        std::vector<std::string> expectedItems;
+    };
+    const std::vector<Case> cases {
+        { "titled TAVO", Menu { "", { appMenu("TAVO", { plain("About"), plain("Hide") }) } }, "TAVO",
+          { "About", "Hide", "Settings" } },
+        { "own name, found by Quit", Menu { "", { appMenu("Player", { plain("About"), plain("Hide"), quitItem() }) } },
+          "Player", { "About", "Settings", "Hide", "Quit" } },
+        { "Quit first", Menu { "", { appMenu("Player", { quitItem() }) } }, "Player", { "Settings", "Quit" } },
+        { "platform settings item moves down",
+          Menu { "", { appMenu("Player", { plain("About"), preferences(), quitItem() }) } }, "Player",
+          { "About", "Settings", "Preferences", "Quit" } },
+        { "a localised menu title is no application menu", Menu { "", { appMenu("File", { quitItem() }) } }, "TAVO",
+          { "Settings", "---", "Quit TAVO" } },
+        { "no submenu", Menu { "", { plain("TAVO") } }, "TAVO", { "Settings", "---", "Quit TAVO" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        menus = std::make_unique<TavoMenuController>(center, projection);
+        menus->setMainMenu(c.start);
+        for (int build = 0; build < 3; ++build)
+            menus->install(state, engine);
+        const auto& application = menus->mainMenu().items.at(0);
+        EXPECT_EQ(application.title, c.expectedTitle);
+        EXPECT_EQ(titlesOf(*application.submenu), c.expectedItems);
+        EXPECT_EQ(menus->mainMenu().items.size(), 7u);
+        EXPECT_EQ(menus->buildCount(), 3);
+    }
+}
+
+} // namespace
+} // namespace tavo::testing
