@@ -23,7 +23,9 @@ Dialogs::AlertAnswer JuceDialogs::runAlert(const Alert& alert)
     juce::AlertWindow window(juce::String::fromUTF8(alert.messageText.c_str()),
                              juce::String::fromUTF8(alert.informativeText.c_str()), icon);
     window.addButton(juce::String::fromUTF8(alert.buttons[0].c_str()), 1, juce::KeyPress(juce::KeyPress::returnKey));
-    window.addButton(juce::String::fromUTF8(alert.buttons[1].c_str()), 2);
+    // The middle choice ("Don't Save" in the save alerts) answers Ctrl+D, as on other desktops.
+    window.addButton(juce::String::fromUTF8(alert.buttons[1].c_str()), 2,
+                     juce::KeyPress('d', juce::ModifierKeys::ctrlModifier, 0));
     window.addButton(juce::String::fromUTF8(alert.buttons[2].c_str()), 3, juce::KeyPress(juce::KeyPress::escapeKey));
     switch (window.runModalLoop())
     {

@@ -1,7 +1,6 @@
 #include "app/ContentView.h"
 #include "app/NotificationCenter.h"
 #include "app/TavoApp.h"
-#include "visuals/TavoVisualProjectionWindowController.h"
 #include "app/TavoMainWindow.h"
 #include "app/TavoMenuBar.h"
 #include "app/TavoMenuController.h"
@@ -10,6 +9,7 @@
 #include "support/JackServer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/UniqueTempFolder.h"
+#include "visuals/TavoVisualProjectionWindowController.h"
 
 #include <gtest/gtest.h>
 

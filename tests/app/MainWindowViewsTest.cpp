@@ -130,7 +130,6 @@ TEST_F(MainWindowViews, LiveModeShowsTheLegendTurnsTheDividerRedAndTakesTheKeybo
         field.grabKeyboardFocus();
         settle(5);
     }
-    std::printf("peer focused %d focused %p field %p\n", window->getPeer()->isFocused(), (void*) juce::Component::getCurrentlyFocusedComponent(), (void*) &field);
     ASSERT_TRUE(field.hasKeyboardFocus(false));
     const int columnsTop = content->sidebarColumn().getY();
 
@@ -162,6 +161,35 @@ TEST_F(MainWindowViews, LiveModeShowsTheLegendTurnsTheDividerRedAndTakesTheKeybo
     EXPECT_EQ(content->dividerColour(), TavoLookAndFeel::grey(40));
     window->getPeer()->handleKeyPress(juce::KeyPress('0'));
     EXPECT_TRUE(engine->masterChannel()->mute.get()) << "in edit mode no key is taken by the catcher";
+}
+
+// Pictures of the main view in edit and live mode from a setlist of real instruments, for the README.
+TEST_F(MainWindowViews, WritesScreenshotsOfEditAndLiveMode)
+{
+    setSongs({ song("01. Opening", { record("Grand", pathOf(instrument("MDA Piano"))),
+                                     record("Rhodes", pathOf(instrument("MDA ePiano"))) }),
+               song("02. Ballad", { record("Keys", pathOf(instrument("MDA ePiano"))) }),
+               song("03. Encore", {}) });
+    model().selectSong(0);
+    ASSERT_TRUE(finishSwitch());
+    settle(20);
+
+    const juce::File folder(TAVO_SCREENSHOT_DIR);
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::Point<int> belowHeader { 5, HeaderBarView::height + 3 };
+    for (const bool live : { false, true })
+    {
+        state->isLiveModeEnabled = live;
+        settle(10);
+        const auto image = content->createComponentSnapshot(content->getLocalBounds(), true, 1.0f);
+        EXPECT_EQ(image.getPixelAt(belowHeader.x, belowHeader.y).getRed() == 130, live)
+            << "the live legend's red row lies just below the header";
+        const auto file = folder.getChildFile(live ? "main-window-live.png" : "main-window-edit.png");
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
 }
 
 TEST_F(MainWindowViews, TheLoadingOverlayFollowsTheCounters)
