@@ -18,8 +18,8 @@ packages=(
   fonts-inter fonts-dejavu-core
   # software OpenGL for the projection's GPU path under Xvfb
   libgl1-mesa-dri
-  # xprop describes the displays of the two-display test server
-  x11-utils
+  # xprop describes the displays of the two-display test server; xdotool drives the real program in tests
+  x11-utils xdotool
 )
 
 missing=()

@@ -36,6 +36,10 @@ public:
     {
         return script.runOpenPanel(extension);
     }
+    std::optional<std::filesystem::path> runOpenPanelForAny(const std::vector<std::string>& extensions) override
+    {
+        return script.runOpenPanelForAny(extensions);
+    }
     std::optional<std::filesystem::path> runSavePanel(const std::string& extension,
                                                       const std::string& defaultName) override
     {

@@ -1,0 +1,195 @@
+// The main window of the real application (TavoApp: settings, state, engine, window, menu bar), on the display:
+//  (1) start to first paint: from constructing the application to the first paint of the main window that shows
+//      a setlist of 8 mda instruments loaded and running (plug-in scan cache warm), against the same start with
+//      the default one-strip setlist; prints both medians and their ratio;
+//  (2) a full repaint of the main window at 1920 x 1080 showing a song of 16 strips, through the window's own
+//      paint path, against the same window showing a song without strips; prints both medians and their ratio.
+// Usage: MainWindowBench [rounds]   (needs a display: run it under Xvfb, 1920 x 1080 or larger)
+
+#include "BenchPlugins.h"
+
+#include "app/ContentView.h"
+#include "app/ContentViewModel.h"
+#include "app/Dialogs.h"
+#include "app/TavoApp.h"
+#include "app/TavoMainWindow.h"
+#include "controls/TavoLookAndFeel.h"
+#include "model/AppState.h"
+#include "model/SetlistJson.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using namespace tavo;
+
+// No dialog is expected; any that shows is answered "don't save" so the benchmark never blocks.
+class QuietDialogs final : public Dialogs
+{
+public:
+    AlertAnswer runAlert(const Alert&) override { return AlertAnswer::second; }
+    std::optional<std::filesystem::path> runOpenPanel(const std::string&) override { return std::nullopt; }
+    std::optional<std::filesystem::path> runOpenPanelForAny(const std::vector<std::string>&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> runSavePanel(const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+};
+
+const std::vector<std::string> instrumentNames { "MDA Piano", "MDA ePiano", "MDA JX10", "MDA DX10" };
+
+SongConfig songOf(const bench::BenchPlugins& plugins, const std::string& name, int strips)
+{
+    std::vector<ChannelConfig> channels;
+    for (int i = 0; i < strips; ++i)
+    {
+        const auto& instrument = instrumentNames[static_cast<std::size_t>(i) % instrumentNames.size()];
+        channels.push_back(ChannelConfig(instrument + " " + std::to_string(i + 1), 0.75f, 0.5f, 0.0f, false, false,
+                                         componentIdentifier(plugins.named(instrument)), std::nullopt,
+                                         { 0.2f, 0.4f, 0.6f }, 0, 127, 0, true, true, false, {}, "", false, 0.0, 0.0,
+                                         "toggle", {}));
+    }
+    return SongConfig(name, 120, "", 36, 61, std::move(channels), { 0.5f, 0.5f, 0.5f }, {}, {});
+}
+
+std::filesystem::path writeSetlistFile(const bench::BenchPlugins& plugins, const std::string& name,
+                                       std::vector<SongConfig> songs)
+{
+    const auto file = std::filesystem::path(plugins.root.getFullPathName().toStdString()) / name;
+    std::ofstream(file, std::ios::binary) << writeSetlist(songs, {}).value();
+    return file;
+}
+
+TavoApp::Options appOptions(const bench::BenchPlugins& plugins, Dialogs& dialogs)
+{
+    TavoApp::Options options;
+    const auto root = std::filesystem::path(plugins.root.getFullPathName().toStdString());
+    options.paths = AppPaths { root / "config", root / "data" };
+    InstalledPluginScanner::Options scan;
+    scan.searchPaths.xdgCacheHome = (root / "cache").string(); // the scan the benchmark made: a warm cache
+    const auto scanner = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                             .getParentDirectory()
+                             .getSiblingFile("tavo-plugin-scanner");
+    if (scanner.existsAsFile())
+        scan.scannerExecutable = scanner;
+    options.scanner = scan;
+    EngineGraph::Options graph;
+    graph.rendering = EngineGraph::Options::Rendering::offline; // the window is measured, not a sound card
+    options.graph = graph;
+    options.dialogs = &dialogs;
+    options.quit = [] {};
+    return options;
+}
+
+// The song shows its strips, every instrument loaded and running (the default setlist's strip has none).
+bool everyStripRunning(TavoApp& app, std::size_t strips, bool instruments = true)
+{
+    const auto channels = app.audioEngine().channels();
+    if (channels.size() != strips || app.appState().songSwitchInProgress.get())
+        return false;
+    for (const auto& channel : channels)
+        if (instruments && channel->status.get() != "RUNNING")
+            return false;
+    return true;
+}
+
+// Milliseconds from constructing the application to the first paint that shows the setlist's strips running.
+double startToFirstPaint(const bench::BenchPlugins& plugins, const std::optional<std::filesystem::path>& setlist,
+                         std::size_t strips)
+{
+    QuietDialogs dialogs;
+    bool shown = false;
+    const auto start = bench::Clock::now();
+    double elapsed = -1.0;
+    {
+        TavoApp app(appOptions(plugins, dialogs));
+        auto* view = app.contentView();
+        if (view == nullptr)
+            return -1.0;
+        if (setlist)
+            view->model().loadSetlist(*setlist);
+        view->onPainted = [&] {
+            if (! shown && everyStripRunning(app, strips, setlist.has_value()))
+            {
+                shown = true;
+                elapsed = bench::millisecondsSince(start);
+            }
+        };
+        // Anything that changes repaints; a repaint also follows once the last strip reports.
+        bench::pumpUntil([&] {
+            if (! shown && everyStripRunning(app, strips, setlist.has_value()))
+                view->repaint();
+            return shown;
+        }, 60.0);
+        view->onPainted = nullptr;
+    }
+    return elapsed;
+}
+
+// Milliseconds of full repaints of the main window, through the peer's own paint path.
+std::vector<double> fullRepaints(TavoApp& app, int rounds)
+{
+    auto* window = app.mainWindow();
+    window->setBounds(0, 0, 1920, 1080);
+    bench::pumpUntil([] { return false; }, 0.5);
+    std::vector<double> figures;
+    auto* peer = window->getPeer();
+    for (int i = 0; i < rounds && peer != nullptr; ++i)
+    {
+        window->repaint();
+        const auto start = bench::Clock::now();
+        peer->performAnyPendingRepaintsNow();
+        figures.push_back(bench::millisecondsSince(start));
+    }
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = bench::roundsArgument(argc, argv, 7);
+    juce::ScopedJuceInitialiser_GUI gui;
+    TavoLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel(&look);
+    {
+        bench::BenchPlugins plugins("tavo-main-window-bench");
+        const auto eight = writeSetlistFile(plugins, "eight.tavo", { songOf(plugins, "Eight instruments", 8) });
+        const auto sixteen = writeSetlistFile(plugins, "sixteen.tavo",
+                                              { songOf(plugins, "Sixteen strips", 16), songOf(plugins, "Empty", 0) });
+
+        std::vector<double> withSetlist, withDefault;
+        for (int i = 0; i < rounds; ++i)
+        {
+            withSetlist.push_back(startToFirstPaint(plugins, eight, 8));
+            withDefault.push_back(startToFirstPaint(plugins, std::nullopt, 1));
+        }
+        const double a = bench::median(withSetlist), b = bench::median(withDefault);
+        std::printf("startToFirstPaintMs (8 mda instruments, cache warm): median %.1f  max %.1f\n", a,
+                    *std::max_element(withSetlist.begin(), withSetlist.end()));
+        std::printf("startToFirstPaintMs (default setlist):               median %.1f\n", b);
+        std::printf("ratio 8 instruments / default: %.2f   (target: under 1000 ms)\n", b > 0 ? a / b : 0.0);
+
+        QuietDialogs dialogs;
+        TavoApp app(appOptions(plugins, dialogs));
+        auto& model = app.contentView()->model();
+        model.loadSetlist(sixteen);
+        bench::pumpUntil([&] { return everyStripRunning(app, 16); }, 60.0);
+        const auto full = fullRepaints(app, rounds * 10);
+        model.selectSong(1);
+        bench::pumpUntil([&] { return everyStripRunning(app, 0); }, 60.0);
+        const auto empty = fullRepaints(app, rounds * 10);
+        const double f = bench::median(full), e = bench::median(empty);
+        std::printf("fullRepaintMs 1920x1080 (16 strips): median %.2f  p90 %.2f\n", f, bench::percentile(full, 0.9));
+        std::printf("fullRepaintMs 1920x1080 (no strips): median %.2f\n", e);
+        std::printf("ratio 16 strips / none: %.2f   (target: under 8 ms)\n", e > 0 ? f / e : 0.0);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    return 0;
+}
