@@ -16,6 +16,7 @@
 #include "controls/TavoLookAndFeel.h"
 #include "model/AppState.h"
 #include "model/SetlistJson.h"
+#include "support/XErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -156,6 +157,11 @@ int main(int argc, char** argv)
 {
     const int rounds = bench::roundsArgument(argc, argv, 7);
     juce::ScopedJuceInitialiser_GUI gui;
+    testing::reportXErrorsInsteadOfExiting();
+    // The engine starts its plug-in hosts from beside the running program, as the app does.
+    const auto host = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("tavo-plugin-host");
+    if (! host.exists())
+        juce::File(bench::BenchPlugins::hostExecutable()).createSymbolicLink(host, false);
     TavoLookAndFeel look;
     juce::LookAndFeel::setDefaultLookAndFeel(&look);
     {
