@@ -2,8 +2,9 @@
 //  (1) start to first paint: from constructing the application to the first paint of the main window that shows
 //      a setlist of 8 mda instruments loaded and running (plug-in scan cache warm), against the same start with
 //      the default one-strip setlist; prints both medians and their ratio;
-//  (2) a full repaint of the main window at 1920 x 1080 showing a song of 16 strips, through the window's own
-//      paint path, against the same window showing a song without strips; prints both medians and their ratio.
+//  (2) a full repaint of the main window at 1920 x 1080 showing a song of 16 strips (the whole window drawn
+//      into an image, as the Linux window peer draws), against the same window showing a song without strips;
+//      prints both medians and their ratio.
 // Usage: MainWindowBench [rounds]   (needs a display: run it under Xvfb, 1920 x 1080 or larger)
 
 #include "BenchPlugins.h"
@@ -133,19 +134,22 @@ double startToFirstPaint(const bench::BenchPlugins& plugins, const std::optional
     return elapsed;
 }
 
-// Milliseconds of full repaints of the main window, through the peer's own paint path.
+// Milliseconds of full repaints of the main window: the whole window drawn into a 1920 x 1080 image, as the
+// Linux window peer draws it before handing the image to the X server.
 std::vector<double> fullRepaints(TavoApp& app, int rounds)
 {
     auto* window = app.mainWindow();
     window->setBounds(0, 0, 1920, 1080);
     bench::pumpUntil([] { return false; }, 0.5);
+    juce::Image image(juce::Image::RGB, window->getWidth(), window->getHeight(), false);
     std::vector<double> figures;
-    auto* peer = window->getPeer();
-    for (int i = 0; i < rounds && peer != nullptr; ++i)
+    for (int i = 0; i < rounds; ++i)
     {
-        window->repaint();
         const auto start = bench::Clock::now();
-        peer->performAnyPendingRepaintsNow();
+        {
+            juce::Graphics g(image);
+            window->paintEntireComponent(g, true);
+        }
         figures.push_back(bench::millisecondsSince(start));
     }
     return figures;
