@@ -14,8 +14,10 @@ namespace tavo {
 ContentView::ContentView(Dependencies dependencies)
     : scheduler(dependencies.scheduler),
       replyToTermination(std::move(dependencies.replyToTermination)),
+      dialogs(dependencies.dialogs),
       viewModel(std::make_unique<ContentViewModel>(dependencies.appState, std::move(dependencies.audioEngine),
                                                    dependencies.scheduler, dependencies.dialogs)),
+      meterClock(dependencies.scheduler),
       header(*viewModel)
 {
     setOpaque(true);

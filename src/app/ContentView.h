@@ -4,6 +4,7 @@
 #include "app/HeaderBarView.h"
 #include "app/LiveKeyboardCaptureView.h"
 #include "app/LiveModeLegendView.h"
+#include "controls/SummitMeterClock.h"
 #include "panels/AudioUnitLoadingModal.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -80,7 +81,9 @@ private:
 
     MainScheduler& scheduler;
     std::function<void(bool)> replyToTermination;
+    Dialogs& dialogs;
     std::unique_ptr<ContentViewModel> viewModel;
+    SummitMeterClock meterClock; // every strip meter's shared 120 Hz sampling; outlives the columns
     LiveKeyboardCaptureView liveKeys;
     HeaderBarView header;
     LiveModeLegendView legend;

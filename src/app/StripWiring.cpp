@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "engine/AudioEngine.h"
 #include "strips/AudioFileTypes.h"
+#include "strips/MasterChannelStripView.h"
 #include "visuals/TavoVisualEngine.h"
 #include "visuals/VideoFileChooser.h"
 #include "visuals/VisualEditorView.h"
@@ -58,6 +59,49 @@ Binding<bool> StripWiring::canPasteChannel(ContentViewModel& view)
              [&view](std::function<void()> listener) {
                  return view.channelClipboard.subscribe([listener = std::move(listener)](const auto&) { listener(); });
              } };
+}
+
+namespace {
+
+// The master strip as the row holds it: it lives as long as the row, so it follows the engine's strip list
+// itself for its aggregate meter.
+class FollowingMasterStrip final : public juce::Component
+{
+public:
+    FollowingMasterStrip(ContentViewModel& view, StripContext context)
+        : master(std::move(context), view.audioEngine.channels())
+    {
+        addAndMakeVisible(master);
+        setSize(master.getWidth(), master.getHeight());
+        follow = view.channelsViewVersion.subscribe(
+            [this, &view](const auto&) { master.setChannels(view.audioEngine.channels()); });
+    }
+
+    void resized() override { master.setBounds(getLocalBounds()); }
+
+private:
+    MasterChannelStripView master;
+    Subscription follow;
+};
+
+} // namespace
+
+ChannelStripFactory StripWiring::stripFactory(ContentViewModel& view, SummitMeterClock& meterClock, Dialogs& dialogs)
+{
+    return {
+        [&view, &meterClock, &dialogs](const std::shared_ptr<AudioChannel>& channel,
+                                       int liveIndex) -> std::unique_ptr<juce::Component> {
+            return std::make_unique<ChannelStripView>(context(view, meterClock, dialogs), channel, liveIndex,
+                                                      selection(view), canPasteChannel(view), channelCommands(view));
+        },
+        [](juce::Component& strip, int liveIndex) {
+            if (auto* channelStrip = dynamic_cast<ChannelStripView*>(&strip))
+                channelStrip->setLiveIndex(liveIndex);
+        },
+        [&view, &meterClock, &dialogs]() -> std::unique_ptr<juce::Component> {
+            return std::make_unique<FollowingMasterStrip>(view, context(view, meterClock, dialogs));
+        },
+    };
 }
 
 } // namespace tavo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/ChannelStripFactory.h"
 #include "strips/ChannelStripView.h"
 #include "strips/StripContext.h"
 
@@ -19,6 +20,8 @@ struct StripWiring
     static ChannelStripView::ChannelCommands channelCommands(ContentViewModel& view);
     static Binding<std::optional<Uuid>> selection(ContentViewModel& view);
     static Binding<bool> canPasteChannel(ContentViewModel& view);
+    // The strip row's maker: full channel strips, and the master strip whose meter follows the engine's list.
+    static ChannelStripFactory stripFactory(ContentViewModel& view, SummitMeterClock& meterClock, Dialogs& dialogs);
 };
 
 } // namespace tavo
