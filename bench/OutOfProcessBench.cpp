@@ -3,6 +3,9 @@
 //    every plug-in in process, (b) with the instruments in hosts, one after another as the graph reaches
 //    them, (c) with the instruments in hosts, all started at the top of each block; rounds interleaved;
 //    wall time per block and the CPU time of Tavo and the hosts together;
+//  - the same three at a device's pace (one block every 1.33 ms, the hosts told they render in real time, so
+//    they sleep between blocks as on stage): the time each block's rendering takes, and the blocks whose
+//    reply came too late;
 //  - the memory each host adds (resident and proportional, from /proc);
 //  - instantiate-to-ready: from asking a pre-started host for a plug-in to having the instance, against a
 //    host started for the request, and against an in-process instantiation.
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -30,6 +34,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -142,12 +147,22 @@ struct Rig
             juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
     }
 
+    // The instruments in hosts (a host lost meanwhile takes its strip's instrument away).
+    std::vector<RemotePluginInstance*> remotes() const
+    {
+        std::vector<RemotePluginInstance*> found;
+        for (const auto& strip : strips)
+            if (auto* hosted = AudioEngine::hostedPlugin(strip->instrumentNode.get().get()))
+                if (auto* remote = hosted->remotePlugin())
+                    found.push_back(remote);
+        return found;
+    }
+
     std::vector<pid_t> hostPids() const
     {
         std::vector<pid_t> pids;
-        for (const auto& strip : strips)
-            if (auto* remote = AudioEngine::hostedPlugin(strip->instrumentNode.get().get())->remotePlugin())
-                pids.push_back(remote->hostProcess().processId());
+        for (auto* remote : remotes())
+            pids.push_back(remote->hostProcess().processId());
         return pids;
     }
 
@@ -155,7 +170,8 @@ struct Rig
     {
         for (const auto& strip : strips)
             for (const int note : { 48, 55, 64 })
-                AudioEngine::hostedPlugin(strip->instrumentNode.get().get())->sendMidiEvent(0x90, note, 90);
+                if (auto* hosted = AudioEngine::hostedPlugin(strip->instrumentNode.get().get()))
+                    hosted->sendMidiEvent(0x90, note, 90);
     }
 
     VirtualScheduler scheduler;
@@ -200,6 +216,61 @@ void BM_Render(benchmark::State& state, std::string mode)
     auto& tally = cpu[mode];
     tally.seconds += cpuNow() - cpuBefore;
     tally.blocks += blocks;
+}
+
+// Tells the hosts whether Tavo renders ahead of real time (as offline) or at a device's pace.
+void setHostsRealTime(Rig& rig, bool realTime)
+{
+    for (auto* remote : rig.remotes())
+    {
+        remote->setNonRealtime(! realTime);
+        remote->prepareToPlay(sampleRate, blockSize);
+    }
+}
+
+std::uint64_t missedBlocks(const Rig& rig)
+{
+    std::uint64_t missed = 0;
+    for (auto* remote : rig.remotes())
+        missed += remote->missedBlocks();
+    return missed;
+}
+
+std::map<std::string, std::uint64_t> pacedMisses;
+
+// One block per period, as a device asks for them; the time of each block's rendering only.
+void BM_RenderPaced(benchmark::State& state, std::string mode)
+{
+    auto& rig = mode == "a_in_process" ? *inProcess : *outOfProcess;
+    const bool remote = &rig == outOfProcess.get();
+    if (remote)
+    {
+        rig.engine->engine().setParallelRendering(mode == "c_parallel");
+        setHostsRealTime(rig, true);
+    }
+    const auto missedBefore = missedBlocks(rig);
+    const auto periodNanos = static_cast<long>(1e9 * blockSize / sampleRate);
+    timespec next {};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (auto _ : state)
+    {
+        next.tv_nsec += periodNanos;
+        if (next.tv_nsec >= 1'000'000'000)
+        {
+            next.tv_nsec -= 1'000'000'000;
+            ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        if (rig.block++ % blocksPerStrike == 0)
+            rig.holdNotes();
+        const auto before = Clock::now();
+        rig.engine->engine().renderOffline(rig.buffer);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - before).count());
+        benchmark::DoNotOptimize(rig.buffer.getReadPointer(0));
+    }
+    pacedMisses[mode] += missedBlocks(rig) - missedBefore;
+    if (remote)
+        setHostsRealTime(rig, false);
 }
 
 // Asks a host for an mda Piano and waits for the instance: from a pre-started host, or one started for it.
@@ -337,9 +408,8 @@ void printMemory()
     // Each host of the out-of-process rig holds one mda instrument; an idle host holds none.
     std::uint64_t rss = 0, pss = 0;
     std::size_t count = 0;
-    for (const auto& strip : outOfProcess->strips)
+    for (auto* remote : outOfProcess->remotes())
     {
-        auto* remote = AudioEngine::hostedPlugin(strip->instrumentNode.get().get())->remotePlugin();
         const auto [r, p] = remote->hostProcess().memoryUse();
         rss += r;
         pss += p;
@@ -376,6 +446,12 @@ int main(int argc, char** argv)
                 benchmark::RegisterBenchmark(("BM_Render/" + std::string(mode) + "/round" + std::to_string(round)).c_str(),
                                              BM_Render, std::string(mode))
                     ->MinTime(0.5);
+        for (int round = 1; round <= rounds; ++round)
+            for (const auto* mode : { "a_in_process", "b_serial", "c_parallel" })
+                benchmark::RegisterBenchmark(("BM_RenderPaced/" + std::string(mode) + "/round" + std::to_string(round)).c_str(),
+                                             BM_RenderPaced, std::string(mode))
+                    ->Iterations(3000)
+                    ->UseManualTime();
         benchmark::RegisterBenchmark("BM_OnePianoBlock/in_process", BM_OnePianoBlock)->Arg(0)->MinTime(0.5);
         benchmark::RegisterBenchmark("BM_OnePianoBlock/in_a_host", BM_OnePianoBlock)->Arg(1)->MinTime(0.5);
         benchmark::RegisterBenchmark("BM_InstantiateToReady/prestarted", BM_InstantiateToReady)
@@ -424,6 +500,19 @@ int main(int argc, char** argv)
         std::printf("  (c) instruments in hosts, parallel %6.0f ns wall, %8.0f ns CPU (Tavo + hosts)\n", c,
                     cpuPerBlock("c_parallel"));
         std::printf("  ratios: (b)/(a) = %.2f, (c)/(a) = %.2f\n", a > 0 ? b / a : 0.0, a > 0 ? c / a : 0.0);
+        const double pa = reporter.median("BM_RenderPaced/a_in_process");
+        const double pb = reporter.median("BM_RenderPaced/b_serial");
+        const double pc = reporter.median("BM_RenderPaced/c_parallel");
+        std::printf("At a device's pace (a block every %.0f us, hosts in real time), rendering time per block:\n",
+                    1e6 * blockSize / sampleRate);
+        std::printf("  (a) %8.0f ns   (b) %8.0f ns   (c) %8.0f ns   late replies: (b) %llu, (c) %llu of %d blocks\n",
+                    pa, pb, pc, static_cast<unsigned long long>(pacedMisses["b_serial"]),
+                    static_cast<unsigned long long>(pacedMisses["c_parallel"]), 3000 * rounds);
+        std::printf("  ratios: (b)/(a) = %.2f, (c)/(a) = %.2f\n", pa > 0 ? pb / pa : 0.0, pa > 0 ? pc / pa : 0.0);
+        double load[3] {};
+        if (getloadavg(load, 3) == 3)
+            std::printf("Load average at the end: %.1f %.1f %.1f on %ld cores\n", load[0], load[1], load[2],
+                        sysconf(_SC_NPROCESSORS_ONLN));
         std::printf("Instantiate-to-ready of an mda Piano: pre-started host %.1f ms (median), host started for it "
                     "%.1f ms, in process %.2f ms\n",
                     reporter.median("BM_InstantiateToReady/prestarted"),

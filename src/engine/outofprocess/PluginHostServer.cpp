@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <iostream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -406,6 +407,8 @@ void PluginHostServer::renderLoop()
     juce::MidiBuffer midi;
     midi.ensureSize(RenderBlock::midiCapacity * 16);
     instance->setPlayHead(&playHead);
+    // The server sleeps until just before each request is due: a timer that fires late makes it miss that.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
     while (! stopping.load(std::memory_order_relaxed))
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <sched.h>
 
@@ -22,13 +23,43 @@ bool finite(double value) noexcept
 
 } // namespace
 
+void RenderServer::RequestClock::observe(std::int64_t now) noexcept
+{
+    const auto gap = now - last;
+    const bool plausible = last != 0 && gap >= minInterval && gap <= maxInterval;
+    if (! plausible || (interval != 0 && (gap <= interval / 2 || gap >= interval * 2)))
+    {
+        // Not one block after the last one (the first request, a pause, a new block size): start over.
+        interval = plausible ? gap : 0;
+        jitter = 0;
+        lead = 0;
+    }
+    else if (interval == 0)
+        interval = gap;
+    else
+    {
+        const auto error = std::abs(gap - interval);
+        interval += (gap - interval) / 8;
+        // Follows a late or early request at once, forgets it slowly.
+        jitter = error > jitter ? error : jitter + (error - jitter) / 16;
+        lead = std::clamp(3 * jitter + minLead, minLead, interval / 4);
+    }
+    last = now;
+}
+
 bool RenderServer::waitForRequest(std::int64_t timeoutNanos) noexcept
 {
     auto& header = block.header();
     const auto start = Futex::nowNanos();
     const auto deadline = start + timeoutNanos;
-    const auto spin = aheadOfRealTime ? aheadSpinNanos : lastGap < quickRequestNanos ? quickRequestNanos : shortSpinNanos;
-    const auto spinUntil = start + spin;
+    auto spinFrom = start;
+    auto spinUntil = start + (aheadOfRealTime ? aheadSpinNanos : lastGap < quickRequestNanos ? quickRequestNanos : shortSpinNanos);
+    if (const auto expected = clock.expectedAt(); ! aheadOfRealTime && lastGap >= quickRequestNanos && expected > start)
+    {
+        // Asleep until just before the request is due, then awake across it.
+        spinFrom = std::min(deadline, expected - clock.leadNanos());
+        spinUntil = std::min(deadline, expected + clock.leadNanos());
+    }
     std::uint32_t spins = 0;
     for (;;)
     {
@@ -37,19 +68,21 @@ bool RenderServer::waitForRequest(std::int64_t timeoutNanos) noexcept
         const auto now = Futex::nowNanos();
         if (now >= deadline)
             return false;
-        if (now < spinUntil)
+        if (now >= spinFrom && now < spinUntil)
         {
             Futex::spinOnce(spins, 8); // hosts may outnumber the cores: let a busy neighbour have this one
             continue;
         }
         header.hostSleeping.store(1, std::memory_order_seq_cst);
         if (header.requestSequence.load(std::memory_order_seq_cst) == lastRequest)
-            Futex::wait(header.requestSequence, lastRequest, deadline - now);
+            Futex::wait(header.requestSequence, lastRequest, (now < spinFrom ? spinFrom : deadline) - now);
         header.hostSleeping.store(0, std::memory_order_relaxed);
     }
+    const auto now = Futex::nowNanos();
     lastRequest = header.requestSequence.load(std::memory_order_acquire);
     if (lastReplyAt != 0)
-        lastGap = Futex::nowNanos() - lastReplyAt;
+        lastGap = now - lastReplyAt;
+    clock.observe(now);
     return true;
 }
 

@@ -13,7 +13,10 @@ namespace tavo {
 // request changed while it is read cannot slip past the checks), and answers with the output.
 // While requests come quickly (one after another within a few hundred microseconds), or while Tavo renders
 // ahead of real time (offline), the host spins on the request word for a while before it sleeps, so a wake-up
-// costs no system call; in real time, with a block's worth of time between requests, it sleeps almost at once.
+// costs no system call. In real time, with a block's worth of time between requests, it sleeps until shortly
+// before the next request is due (requests come once per block, at nearly the same point of each period) and
+// spins across the moment it is due: Tavo then neither makes a system call to wake it nor waits for a sleeping
+// thread to be scheduled. A request that comes outside that window wakes it through the futex as before.
 // Thread: the host's rendering thread.
 class RenderServer
 {
@@ -48,8 +51,29 @@ public:
     // The checked play-head position a block carries; fields that fail the checks are left out.
     static juce::Optional<juce::AudioPlayHead::PositionInfo> positionFrom(const RenderBlock::Transport& transport) noexcept;
 
+    // Learns when requests come, one per block of a device: when the next is due and how far either side of
+    // that moment to spin (0 and 0 while requests come too irregularly to say).
+    class RequestClock
+    {
+    public:
+        void observe(std::int64_t now) noexcept;
+        std::int64_t expectedAt() const noexcept { return lead > 0 ? last + interval : 0; }
+        std::int64_t leadNanos() const noexcept { return lead; }
+
+        static constexpr std::int64_t minInterval = 500'000; // periods outside these are not a device's blocks
+        static constexpr std::int64_t maxInterval = 100'000'000;
+        static constexpr std::int64_t minLead = 30'000;
+
+    private:
+        std::int64_t last = 0;
+        std::int64_t interval = 0; // smoothed time from one request to the next, 0 while unknown
+        std::int64_t jitter = 0;   // smoothed distance of requests from where they were expected
+        std::int64_t lead = 0;
+    };
+
 private:
     RenderBlock& block;
+    RequestClock clock;
     std::uint32_t lastRequest = 0;
     std::int64_t lastReplyAt = 0;
     std::int64_t lastGap = INT64_MAX; // from a reply to the next request

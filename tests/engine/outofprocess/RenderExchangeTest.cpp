@@ -163,6 +163,64 @@ TEST(RenderExchange, ALateReplyCostsSilenceForItsBlocksOnlyAndAHostThatNeverAnsw
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20)) << "a lost host is not waited for";
 }
 
+// The host learns a device's period from its requests and stays awake across the next one; anything that
+// does not look like a device's blocks makes it forget what it learnt.
+TEST(RenderExchange, TheHostPredictsRequestsThatComeOncePerBlockAndForgetsAnIrregularOne)
+{
+    constexpr std::int64_t period = 1'333'333; // 64 frames at 48 kHz
+    RenderServer::RequestClock clock;
+    std::int64_t now = 1'000'000'000;
+    clock.observe(now);
+    EXPECT_EQ(clock.expectedAt(), 0) << "one request says nothing";
+    const std::int64_t jitter[] = { 0, 4'000, -3'000, 2'000, -5'000, 1'000 };
+    for (int i = 0; i < 60; ++i)
+        clock.observe(now += period + jitter[i % 6]);
+    EXPECT_NEAR(static_cast<double>(clock.expectedAt() - now), static_cast<double>(period), 10'000.0);
+    EXPECT_GE(clock.leadNanos(), RenderServer::RequestClock::minLead);
+    EXPECT_LE(clock.leadNanos(), 100'000) << "a steady device keeps the spinning short";
+
+    // A late block widens the window at once.
+    const auto steadyLead = clock.leadNanos();
+    clock.observe(now += period + 200'000);
+    EXPECT_GT(clock.leadNanos(), steadyLead);
+    EXPECT_LE(clock.leadNanos(), (period + 200'000) / 4) << "never more than a quarter of the period";
+
+    struct Case
+    {
+        const char* what;
+        std::int64_t gap;
+    };
+    for (const auto& [what, gap] : { Case { "a pause", 50 * period }, Case { "requests back to back", 20'000 },
+                                     Case { "a half block", period / 2 } })
+    {
+        RenderServer::RequestClock learnt = clock;
+        std::int64_t t = now;
+        learnt.observe(t += gap);
+        EXPECT_EQ(learnt.expectedAt(), 0) << what;
+        EXPECT_EQ(learnt.leadNanos(), 0) << what;
+    }
+}
+
+// Requests once per period, as a device asks; then one early and one after a pause: each is answered, and
+// none is taken for another.
+TEST(RenderExchange, RequestsAtADevicesPaceAndOutOfStepAreAllAnswered)
+{
+    Exchange exchange;
+    EchoHost host(*exchange.block);
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < 150; ++i)
+    {
+        next += std::chrono::microseconds(1333);
+        std::this_thread::sleep_until(next);
+        ASSERT_EQ(exchange.round(static_cast<float>(i), {}), std::make_pair(true, static_cast<float>(i)));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200)); // well before the next is due
+    EXPECT_EQ(exchange.round(-1.0f, {}), std::make_pair(true, -1.0f));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(exchange.round(-2.0f, { 5 }), std::make_pair(true, 3.0f));
+    EXPECT_EQ(exchange.client.missedBlocks(), 0u);
+}
+
 TEST(RenderExchange, AWaitingClientIsWokenAtOnceWhenItsHostIsLost)
 {
     Exchange exchange;
