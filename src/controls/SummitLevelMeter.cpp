@@ -161,13 +161,25 @@ void SummitLevelMeter::drawLane(juce::Graphics& g, float x, const MeterBallistic
     const auto laneWidth = static_cast<float>(settings.laneWidth);
     const auto height = static_cast<float>(settings.height);
     const auto segment = static_cast<float>(MeterBallistics::segmentHeight(settings.height, n));
+    // Neighbouring segments of one colour are filled as one path: a fill per colour rather than per segment.
+    juce::Path run;
+    juce::Colour runColour;
     for (int i = 0; i < n; ++i)
     {
         const float bottom = height - static_cast<float>(i) * (segment + 1.0f);
         const bool lit = MeterBallistics::isLit(i, n, side.displayed);
-        g.setColour(zoneColour(MeterBallistics::zone(i, n)).withAlpha(lit ? 0.95f : 0.13f));
-        g.fillRoundedRectangle(x, bottom - segment, laneWidth, segment, 0.8f);
+        const auto colour = zoneColour(MeterBallistics::zone(i, n)).withAlpha(lit ? 0.95f : 0.13f);
+        if (colour != runColour && ! run.isEmpty())
+        {
+            g.setColour(runColour);
+            g.fillPath(run);
+            run.clear();
+        }
+        runColour = colour;
+        run.addRoundedRectangle(x, bottom - segment, laneWidth, segment, 0.8f);
     }
+    g.setColour(runColour);
+    g.fillPath(run);
 
     if (settings.peakHoldEnabled && side.hold > MeterBallistics::holdDrawThreshold)
     {
