@@ -135,6 +135,9 @@ TEST_F(MainWindowViews, LiveModeShowsTheLegendTurnsTheDividerRedAndTakesTheKeybo
 
     state->isLiveModeEnabled = true;
     settle(10);
+    // The focus moves on a later turn of the message loop; a loaded machine may take a while to get there.
+    for (int attempt = 0; attempt < 400 && ! content->liveKeyCatcher().hasKeyboardFocus(false); ++attempt)
+        settle(5);
     EXPECT_TRUE(content->liveModeLegend().isVisible());
     EXPECT_EQ(content->liveModeLegend().texts()[0], "LIVE MODE");
     EXPECT_EQ(content->liveModeLegend().texts()[1], "P / Space = PANIC");
