@@ -38,6 +38,7 @@ ContentView::ContentView(Dependencies dependencies)
 
 ContentView::~ContentView()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     subscriptions.clear(); // no command reaches the controller while it goes
     focusRequest.cancel();
 }
@@ -107,6 +108,14 @@ void ContentView::followState()
     legend.setLanguage(state.language.get());
     liveModeChanged();
     updateOverlay();
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+void ContentView::globalFocusChanged(juce::Component* focusedComponent)
+{
+    if (focusedComponent != nullptr && focusedComponent == getTopLevelComponent() && focusedComponent != this
+        && viewModel->appState.isLiveModeEnabled.get())
+        focusRequest = scheduler.after(MainScheduler::Duration { 0 }, [this] { liveKeys.takeFocus(); });
 }
 
 std::optional<AudioUnitLoadingModal::Parameters> ContentView::loadingModalParameters() const

@@ -27,7 +27,7 @@ class NotificationCenter;
 // of the menu bar and the application delegate by calling the controller's operations; the quit request is
 // answered through replyToTermination after the save-before-quit alert.
 // Thread: message thread only.
-class ContentView final : public juce::Component
+class ContentView final : public juce::Component, private juce::FocusChangeListener
 {
 public:
     struct Dependencies
@@ -93,6 +93,10 @@ private:
     juce::Rectangle<int> headerDivider, columnDivider;
     std::vector<Subscription> subscriptions;
     MainScheduler::Handle focusRequest;
+
+    // In live mode, the window taking the focus itself (it does when it is activated with no control focused)
+    // hands it on to the key catcher.
+    void globalFocusChanged(juce::Component* focusedComponent) override;
 };
 
 } // namespace tavo

@@ -134,6 +134,12 @@ void TavoMenuBar::menuItemSelected(int menuItemID, int)
     controller.perform(item);
 }
 
+void TavoMenuBar::menuBarActivated(bool isActive)
+{
+    if (isActive)
+        controller.refreshAudioOutputs();
+}
+
 void TavoMenuBar::getAllCommands(juce::Array<juce::CommandID>& result)
 {
     for (const auto action : keyedActions)

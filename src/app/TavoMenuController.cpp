@@ -140,6 +140,13 @@ void TavoMenuController::rebuild()
         install(state.lock(), currentEngine);
 }
 
+void TavoMenuController::refreshAudioOutputs()
+{
+    const auto currentEngine = engine.lock();
+    if (currentEngine != nullptr && currentEngine->rescanOutputDevices())
+        install(state.lock(), currentEngine);
+}
+
 void TavoMenuController::scheduleRebuild()
 {
     const auto currentState = state.lock();

@@ -5,13 +5,16 @@
 #include "controls/TavoLookAndFeel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavo {
 
 namespace {
 
-constexpr int badgeWidth = 42;
+constexpr float fullBadgeWidth = 42.0f;
 constexpr float dashGap = 4.0f;
+constexpr float captionGap = 4.0f; // the least space between the caption and the low badge
+const juce::String caption = "Split";
 
 std::uint8_t toNote(std::int64_t value)
 {
@@ -21,6 +24,16 @@ std::uint8_t toNote(std::int64_t value)
 float dashWidth()
 {
     return CompactPanel::captionFont().getStringWidthFloat("-") + 2 * dashGap;
+}
+
+// The badges are 42 wide where the header has room; in a narrower frame (a strip's is 120) they give up their
+// slack, down to what the widest note name needs, so the caption stays whole.
+float badgeWidthFor(float headerWidth)
+{
+    const float captionWidth = std::ceil(CompactPanel::captionFont().getStringWidthFloat(caption));
+    const float room = (headerWidth - captionWidth - captionGap - dashWidth()) / 2;
+    const float widestName = EditableIntBadge::widthToShow("C#-1");
+    return std::clamp(std::floor(room), widestName, fullBadgeWidth);
 }
 
 } // namespace
@@ -44,9 +57,9 @@ CobaltSplitRangeControl::CobaltSplitRangeControl(Binding<std::uint8_t> minBindin
                                                  IntBadgeEntry::Range range)
     : minNote(std::move(minBinding)), maxNote(std::move(maxBinding)), accent(accentColour),
       onChanged(std::move(changed)), noteRange(range),
-      low(lowBinding(), noteRange, [](std::int64_t n) { return noteName(static_cast<int>(n)); }, badgeWidth,
+      low(lowBinding(), noteRange, [](std::int64_t n) { return noteName(static_cast<int>(n)); }, fullBadgeWidth,
           [this] { notifyChanged(); }),
-      high(highBinding(), noteRange, [](std::int64_t n) { return noteName(static_cast<int>(n)); }, badgeWidth,
+      high(highBinding(), noteRange, [](std::int64_t n) { return noteName(static_cast<int>(n)); }, fullBadgeWidth,
            [this] { notifyChanged(); })
 {
     addAndMakeVisible(low);
@@ -86,6 +99,7 @@ float CobaltSplitRangeControl::thumbX(bool highThumb) const
 void CobaltSplitRangeControl::resized()
 {
     const auto bounds = getLocalBounds().toFloat();
+    const float badgeWidth = badgeWidthFor(CompactPanel::headerArea(bounds).getWidth());
     high.setBounds(CompactPanel::badgeSlot(bounds, badgeWidth).toNearestInt());
     low.setBounds(CompactPanel::badgeSlot(bounds, badgeWidth, badgeWidth + dashWidth()).toNearestInt());
 }
@@ -94,9 +108,9 @@ void CobaltSplitRangeControl::paint(juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
     CompactPanel::drawBackground(g, bounds);
-    CompactPanel::drawCaption(g, bounds, "Split");
+    CompactPanel::drawCaption(g, bounds, caption);
 
-    const auto dash = CompactPanel::badgeSlot(bounds, dashWidth(), badgeWidth);
+    const auto dash = CompactPanel::badgeSlot(bounds, dashWidth(), static_cast<float>(high.getWidth()));
     g.setFont(CompactPanel::captionFont());
     g.setColour(TavoLookAndFeel::grey(142));
     g.drawText("-", dash, juce::Justification::centred, false);

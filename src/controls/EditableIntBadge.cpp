@@ -41,6 +41,12 @@ EditableIntBadge::EditableIntBadge(Binding<std::int64_t> boundValue, IntBadgeEnt
 
 EditableIntBadge::~EditableIntBadge() = default;
 
+float EditableIntBadge::widthToShow(const juce::String& text)
+{
+    constexpr float indents = 2 * 4.0f;
+    return std::ceil(badgeFont().getStringWidthFloat(text) + indents);
+}
+
 juce::String EditableIntBadge::displayedText() const
 {
     return display ? juce::String(display(value.get())) : juce::String(value.get());

@@ -27,6 +27,9 @@ public:
                      std::function<void()> onChanged);
     ~EditableIntBadge() override;
 
+    // The narrowest badge that shows the text whole (with the typing field's indents).
+    static float widthToShow(const juce::String& text);
+
     bool isEditing() const { return editing; }
     juce::String displayedText() const;
     juce::TextEditor& textField() { return field; }

@@ -199,8 +199,12 @@ public:
     // --- end MIDI ---
 
     // --- Output devices and I/O buffer size (AudioEngineOutput.cpp) ---
-    // The output devices of every device type (ALSA, JACK), sorted by name.
+    // The output devices of every device type (ALSA, JACK), sorted by name, as the last scan found them (the
+    // first call scans). A scan opens and closes a client of the JACK server, which can stall for as long as the
+    // server takes to answer, so menus read this list and rescan only when the user opens them.
     std::vector<AudioOutputDevice> availableOutputDevices();
+    // Scans every device type again; true when the list changed.
+    bool rescanOutputDevices();
     // The system default: the default output of the first device type that lists an output, JACK first (a
     // running JACK server owns the sound card).
     std::optional<AudioOutputDevice> defaultOutputDevice();
@@ -370,6 +374,7 @@ private:
     std::int64_t mutationDepth = 0;
     MainScheduler::Handle decayTimer;
     std::optional<std::string> lastStartError;
+    std::optional<std::vector<AudioOutputDevice>> outputDevices; // the last scan's, message thread only
 
     // Plug-in hosting. Declared after the channels and the graph, so editors close before any node can go.
     void prewarmOnPoolQueue(const std::string& pluginPath, const ComponentResolver& resolve);

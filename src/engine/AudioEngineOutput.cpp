@@ -22,6 +22,13 @@ std::string uidFor(const juce::String& typeName, const juce::String& deviceName)
 
 std::vector<AudioOutputDevice> AudioEngine::availableOutputDevices()
 {
+    if (! outputDevices)
+        rescanOutputDevices();
+    return *outputDevices;
+}
+
+bool AudioEngine::rescanOutputDevices()
+{
     std::vector<AudioOutputDevice> devices;
     for (auto* type : graph.deviceManager().getAvailableDeviceTypes())
     {
@@ -33,7 +40,9 @@ std::vector<AudioOutputDevice> AudioEngine::availableOutputDevices()
         }
     }
     AudioOutputDevice::sortByName(devices);
-    return devices;
+    const bool changed = outputDevices != devices;
+    outputDevices = std::move(devices);
+    return changed;
 }
 
 std::optional<AudioOutputDevice> AudioEngine::defaultOutputDevice()
@@ -62,6 +71,7 @@ std::optional<AudioOutputDevice> AudioEngine::defaultOutputDevice()
 
 void AudioEngine::applyAudioSettings(std::uint32_t bufferFrameSize, const std::optional<std::string>& outputDeviceUID)
 {
+    rescanOutputDevices(); // a device may have come or gone since the menus last looked
     const auto devices = availableOutputDevices();
     const auto fallback = defaultOutputDevice();
     const auto target = AudioOutputDevice::choose(devices, outputDeviceUID,

@@ -144,7 +144,11 @@ TEST_F(MainWindowViews, LiveModeShowsTheLegendTurnsTheDividerRedAndTakesTheKeybo
     EXPECT_EQ(content->liveModeLegend().getY(), HeaderBarView::height);
     EXPECT_EQ(content->sidebarColumn().getY(), columnsTop + content->liveModeLegend().getHeight());
     EXPECT_EQ(content->dividerColour(), TavoLookAndFeel::standardRed().withAlpha(0.85f));
-    EXPECT_TRUE(content->liveKeyCatcher().hasKeyboardFocus(false)) << "live mode takes the focus from a text field";
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_TRUE(content->liveKeyCatcher().hasKeyboardFocus(false))
+        << "live mode takes the focus from a text field; focused: "
+        << (focused ? typeid(*focused).name() : "nothing") << ", peer focused: "
+        << (window->getPeer() && window->getPeer()->isFocused());
     EXPECT_EQ(content->sidebarColumn().getWidth(), ContentView::sidebarWidth);
 
     // A live key reaches the main view: 0 mutes the master.

@@ -1,6 +1,11 @@
 #include "AppShellTestSupport.h"
 
+#include "app/TavoMenuBar.h"
+#include "support/JackServer.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace tavo::testing {
 namespace {
@@ -172,6 +177,42 @@ TEST_F(TavoMenuModel, TicksAndListsShowTheStateOfTheLastBuild)
     menus->rebuild();
     EXPECT_EQ(ticksOf(topMenu("Mode")), (std::vector<bool> { false, true, false, false, false }));
     EXPECT_FALSE(submenu(topMenu("Settings"), "Audio Output").items[0].ticked);
+}
+
+// Looking for devices opens a client of the JACK server, which can stall: only opening the menus looks again.
+TEST_F(TavoMenuModel, AudioOutputsAreLookedForAgainWhenTheMenusOpen)
+{
+    std::string why;
+    if (! jackServerReachable(why))
+        GTEST_SKIP() << why;
+    const auto jackOutputs = [this] {
+        const auto& outputs = submenu(topMenu("Settings"), "Audio Output").items;
+        return std::count_if(outputs.begin(), outputs.end(), [](const MenuItem& item) {
+            return item.representedObject.toString().startsWith("JACK:");
+        });
+    };
+
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    const std::optional<std::string> runningServer = server ? std::optional<std::string>(server) : std::nullopt;
+    ::setenv("JACK_DEFAULT_SERVER", "tavo-no-such-server", 1);
+    engine->rescanOutputDevices();
+    installMenus();
+    if (runningServer)
+        ::setenv("JACK_DEFAULT_SERVER", runningServer->c_str(), 1);
+    else
+        ::unsetenv("JACK_DEFAULT_SERVER");
+    EXPECT_EQ(jackOutputs(), 0);
+
+    menus->rebuild();
+    EXPECT_EQ(jackOutputs(), 0) << "a build shows the devices the last look found";
+
+    const int builds = menus->buildCount();
+    TavoMenuBar bar(*menus);
+    bar.menuBarActivated(true);
+    EXPECT_GT(jackOutputs(), 0) << "opening the menus finds the running server";
+    EXPECT_EQ(menus->buildCount(), builds + 1);
+    bar.menuBarActivated(true);
+    EXPECT_EQ(menus->buildCount(), builds + 1) << "an unchanged list builds nothing";
 }
 
 TEST_F(TavoMenuModel, OpenRecentListsTheFilesNewestFirstOrSaysThereAreNone)

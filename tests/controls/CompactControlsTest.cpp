@@ -5,6 +5,7 @@
 #include "controls/CobaltReverbKnob.h"
 #include "controls/CobaltSendToggle.h"
 #include "controls/CobaltSlider.h"
+#include "controls/CompactPanel.h"
 #include "controls/CobaltSplitRangeControl.h"
 #include "controls/CobaltTransposeControl.h"
 #include "controls/EditableIntBadge.h"
@@ -202,6 +203,25 @@ TEST_F(CompactControls, SplitRangeThumbsAndBadgesKeepTheRangeOrdered)
     pointer.press({ track.getX() + 100.0f, track.getCentreY() }); // the track beside the thumbs takes no drag
     pointer.drag({ track.getX() + 110.0f, track.getCentreY() });
     EXPECT_EQ(changes, 4);
+}
+
+// In a strip's 120-point frame the caption must stay readable, and every note name must still fit its badge.
+TEST_F(CompactControls, SplitRangeCaptionAndNoteNamesFitANarrowFrame)
+{
+    auto channel = AudioChannel::create("Strip", {});
+    CobaltSplitRangeControl control(Binding<std::uint8_t>::to(channel->minNote), Binding<std::uint8_t>::to(channel->maxNote),
+                                    juce::Colours::orange, {}, { 0, 127 });
+    const auto captionWidth = CompactPanel::captionFont().getStringWidthFloat("Split");
+    for (const int width : { 120, 200 })
+    {
+        SCOPED_TRACE(width);
+        control.setSize(width, CobaltSplitRangeControl::height);
+        const auto header = CompactPanel::headerArea(control.getLocalBounds().toFloat());
+        EXPECT_GE(static_cast<float>(control.lowBadge().getX()), header.getX() + captionWidth + 4.0f);
+        EXPECT_LE(control.highBadge().getRight(), static_cast<int>(header.getRight()));
+        EXPECT_GE(static_cast<float>(control.lowBadge().getWidth()), EditableIntBadge::widthToShow("C#-1"));
+    }
+    EXPECT_EQ(control.lowBadge().getWidth(), 42) << "a wide frame keeps the full badges";
 }
 
 TEST_F(CompactControls, SendToggleFlipsOncePerClick)
