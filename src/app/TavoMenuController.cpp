@@ -143,8 +143,13 @@ void TavoMenuController::rebuild()
 void TavoMenuController::refreshAudioOutputs()
 {
     const auto currentEngine = engine.lock();
-    if (currentEngine != nullptr && currentEngine->rescanOutputDevices())
-        install(state.lock(), currentEngine);
+    if (currentEngine == nullptr)
+        return;
+    std::weak_ptr<bool> stillHere = alive;
+    currentEngine->rescanOutputDevicesInBackground([this, stillHere](bool changed) {
+        if (changed && ! stillHere.expired())
+            rebuild();
+    });
 }
 
 void TavoMenuController::scheduleRebuild()

@@ -51,8 +51,8 @@ public:
     void rebuild();
     // Queues rebuild() on the message thread while the state is there.
     void scheduleRebuild();
-    // The user is opening the menus: looks for output devices again and rebuilds the bar when the list changed.
-    // Other builds show the devices as the last look found them, so no build waits on the JACK server.
+    // The user is opening the menus: looks for output devices again in the background and rebuilds the bar when
+    // the list changed. Builds show the devices as the last look found them, so none waits on the JACK server.
     void refreshAudioOutputs();
 
     // Called after every build of the bar (the window's menu bar shows the new one).

@@ -4,7 +4,8 @@
 #include "engine/graph/EngineGraph.h"
 #include "engine/transport/HostPlayHead.h"
 #include "engine/transport/HostTransport.h"
-#include "engine/output/AudioOutputDevice.h" // output devices
+#include "engine/output/AudioOutputDevice.h"
+#include "engine/output/OutputDeviceScan.h" // output devices
 #include "engine/midi/MidiBytes.h"         // MIDI
 #include "engine/midi/MidiInputPort.h"     // MIDI
 #include "engine/midi/MidiRouting.h"       // MIDI
@@ -200,11 +201,16 @@ public:
 
     // --- Output devices and I/O buffer size (AudioEngineOutput.cpp) ---
     // The output devices of every device type (ALSA, JACK), sorted by name, as the last scan found them (the
-    // first call scans). A scan opens and closes a client of the JACK server, which can stall for as long as the
-    // server takes to answer, so menus read this list and rescan only when the user opens them.
+    // first call scans). A scan opens and closes a client of the JACK server, which takes as long as the server
+    // takes to answer, so menus read this list and look again in the background.
     std::vector<AudioOutputDevice> availableOutputDevices();
-    // Scans every device type again; true when the list changed.
+    // Scans every device type again, here and now; true when the list changed.
     bool rescanOutputDevices();
+    // Scans again on a thread of its own; `done` runs on the message thread with whether the list changed. While
+    // a scan runs, a second request only replaces the `done` of the first.
+    void rescanOutputDevicesInBackground(std::function<void(bool changed)> done);
+    // Until the background scan's result has been taken in.
+    bool isScanningOutputDevices() const { return outputDeviceScanPending; }
     // The system default: the default output of the first device type that lists an output, JACK first (a
     // running JACK server owns the sound card).
     std::optional<AudioOutputDevice> defaultOutputDevice();
@@ -375,6 +381,11 @@ private:
     MainScheduler::Handle decayTimer;
     std::optional<std::string> lastStartError;
     std::optional<std::vector<AudioOutputDevice>> outputDevices; // the last scan's, message thread only
+    OutputDeviceScan outputDeviceScan;
+    MainScheduler::Handle outputDeviceScanPoll;
+    std::function<void(bool)> outputDeviceScanDone;
+    bool outputDeviceScanPending = false;
+    bool storeOutputDevices(std::vector<AudioOutputDevice> devices);
 
     // Plug-in hosting. Declared after the channels and the graph, so editors close before any node can go.
     void prewarmOnPoolQueue(const std::string& pluginPath, const ComponentResolver& resolve);

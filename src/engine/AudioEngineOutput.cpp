@@ -29,20 +29,38 @@ std::vector<AudioOutputDevice> AudioEngine::availableOutputDevices()
 
 bool AudioEngine::rescanOutputDevices()
 {
-    std::vector<AudioOutputDevice> devices;
-    for (auto* type : graph.deviceManager().getAvailableDeviceTypes())
-    {
-        type->scanForDevices();
-        for (const auto& name : type->getDeviceNames(false))
-        {
-            const auto uid = uidFor(type->getTypeName(), name);
-            devices.push_back({ AudioOutputDevice::idForUid(uid), uid, name.toStdString() });
-        }
-    }
-    AudioOutputDevice::sortByName(devices);
+    return storeOutputDevices(OutputDeviceScan::scan(graph.deviceManager().getAvailableDeviceTypes()));
+}
+
+bool AudioEngine::storeOutputDevices(std::vector<AudioOutputDevice> devices)
+{
     const bool changed = outputDevices != devices;
     outputDevices = std::move(devices);
     return changed;
+}
+
+void AudioEngine::rescanOutputDevicesInBackground(std::function<void(bool changed)> done)
+{
+    outputDeviceScanDone = std::move(done);
+    if (outputDeviceScanPending)
+        return;
+    outputDeviceScanPending = true;
+    juce::StringArray typeNames;
+    for (auto* type : graph.deviceManager().getAvailableDeviceTypes())
+        typeNames.add(type->getTypeName());
+    outputDeviceScan.start(typeNames);
+    constexpr MainScheduler::Duration pollInterval { 0.02 };
+    outputDeviceScanPoll = scheduler.every(pollInterval, [this] {
+        auto devices = outputDeviceScan.takeResult();
+        if (! devices)
+            return;
+        outputDeviceScanPending = false;
+        const bool changed = storeOutputDevices(std::move(*devices));
+        auto finished = std::exchange(outputDeviceScanDone, nullptr);
+        outputDeviceScanPoll.cancel(); // last: the handle owns this work
+        if (finished)
+            finished(changed);
+    });
 }
 
 std::optional<AudioOutputDevice> AudioEngine::defaultOutputDevice()

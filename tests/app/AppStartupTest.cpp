@@ -189,6 +189,33 @@ TEST_F(AppStartup, MenuKeysAndTheCloseButtonReachTheirCommandsThroughTheWindow)
     EXPECT_EQ(quits, 1);
 }
 
+// The projection is reached the way a player reaches it: the window's Visual menu opens it on a display, and
+// the menu's key closes it.
+TEST_F(AppStartup, TheVisualMenuOfTheWindowOpensAndClosesTheProjection)
+{
+    start();
+    auto& bar = app->menuBar();
+    const int visual = bar.getMenuBarNames().indexOf("Visual");
+    ASSERT_GE(visual, 0);
+    const auto menu = bar.getMenuForIndex(visual, "Visual");
+    std::optional<int> firstDisplay;
+    for (juce::PopupMenu::MenuItemIterator item(menu, true); item.next();)
+        if (item.getItem().text == "Display 1")
+            firstDisplay = item.getItem().itemID;
+    ASSERT_TRUE(firstDisplay.has_value()) << "Open on lists the display";
+
+    bar.menuItemSelected(*firstDisplay, visual);
+    EXPECT_TRUE(pumpUntil([&] { return projection.window() != nullptr && projection.window()->isShowing(); }, 10000));
+
+    app->mainWindow()->toFront(true); // the keys go to the window that has the focus
+    pumpUntil([&] { return app->mainWindow()->isActiveWindow(); }, 5000);
+    auto* peer = app->mainWindow()->getPeer();
+    ASSERT_NE(peer, nullptr);
+    peer->handleKeyPress(juce::KeyPress('W', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0));
+    EXPECT_TRUE(pumpUntil([&] { return projection.window() == nullptr || ! projection.window()->isShowing(); }, 10000))
+        << "Ctrl+Alt+W: Close Projection";
+}
+
 TEST_F(AppStartup, DamagedSettingsAndRecentFilesGiveDefaultsAndOneLineEach)
 {
     writeText(paths.settingsFile(), "{\"tavo.audio.ioBufferFrameSize\": 25");

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace tavo::testing {
 namespace {
@@ -208,10 +210,20 @@ TEST_F(TavoMenuModel, AudioOutputsAreLookedForAgainWhenTheMenusOpen)
 
     const int builds = menus->buildCount();
     TavoMenuBar bar(*menus);
-    bar.menuBarActivated(true);
+    const auto openMenusAndWait = [&] {
+        const int before = menus->buildCount();
+        bar.menuBarActivated(true);
+        EXPECT_EQ(menus->buildCount(), before) << "the look happens in the background";
+        for (int turn = 0; turn < 3000 && engine->isScanningOutputDevices(); ++turn)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            scheduler.advance(0.02);
+        }
+    };
+    openMenusAndWait();
     EXPECT_GT(jackOutputs(), 0) << "opening the menus finds the running server";
     EXPECT_EQ(menus->buildCount(), builds + 1);
-    bar.menuBarActivated(true);
+    openMenusAndWait();
     EXPECT_EQ(menus->buildCount(), builds + 1) << "an unchanged list builds nothing";
 }
 

@@ -5,6 +5,9 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <unordered_set>
 
 namespace tavo::testing {
@@ -112,6 +115,35 @@ TEST(OutputDevices, ChoosingFallingBackAndBufferSizesOnAJackServer)
     for (int i = 0; i < 1000 && engine->engine().renderedBlocks() < before + 10; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     EXPECT_GE(engine->engine().renderedBlocks(), before + 10);
+}
+
+// A background scan finds what a scan on the spot finds, and an engine that goes while its scan still runs
+// leaves the scan to finish on its own.
+TEST(OutputDevices, ABackgroundScanMatchesAScanOnTheSpotAndMayOutliveItsEngine)
+{
+    VirtualScheduler scheduler;
+    auto engine = AudioEngine::create(scheduler, offlineOptions(128));
+    scheduler.runDue();
+    engine->rescanOutputDevices();
+    const auto onTheSpot = engine->availableOutputDevices();
+
+    std::optional<bool> changed;
+    engine->rescanOutputDevicesInBackground([&](bool listChanged) { changed = listChanged; });
+    EXPECT_TRUE(engine->isScanningOutputDevices());
+    for (int turn = 0; turn < 3000 && ! changed; ++turn)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        scheduler.advance(0.02);
+    }
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_FALSE(*changed);
+    EXPECT_FALSE(engine->isScanningOutputDevices());
+    EXPECT_EQ(engine->availableOutputDevices(), onTheSpot);
+
+    engine->rescanOutputDevicesInBackground([&](bool) { ADD_FAILURE() << "called after the engine went"; });
+    engine.reset();
+    scheduler.advance(1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the scan's own thread ends on its own
 }
 
 } // namespace

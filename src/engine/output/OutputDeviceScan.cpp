@@ -1,0 +1,72 @@
+#include "engine/output/OutputDeviceScan.h"
+
+#include <thread>
+
+namespace tavo {
+
+OutputDeviceScan::~OutputDeviceScan()
+{
+    const std::lock_guard lock(shared->mutex);
+    shared->abandoned = true;
+}
+
+void OutputDeviceScan::start(const juce::StringArray& typeNames)
+{
+    {
+        const std::lock_guard lock(shared->mutex);
+        if (shared->running)
+            return;
+        shared->running = true;
+        shared->result.reset();
+    }
+    std::thread([names = typeNames, box = shared] {
+        juce::OwnedArray<juce::AudioIODeviceType> types;
+        for (const auto& name : names)
+            if (auto type = createType(name))
+                types.add(type.release());
+        auto devices = scan(types);
+        const std::lock_guard lock(box->mutex);
+        box->running = false;
+        if (! box->abandoned)
+            box->result = std::move(devices);
+    }).detach();
+}
+
+bool OutputDeviceScan::isRunning() const
+{
+    const std::lock_guard lock(shared->mutex);
+    return shared->running;
+}
+
+std::optional<std::vector<AudioOutputDevice>> OutputDeviceScan::takeResult()
+{
+    const std::lock_guard lock(shared->mutex);
+    return std::exchange(shared->result, std::nullopt);
+}
+
+std::vector<AudioOutputDevice> OutputDeviceScan::scan(const juce::OwnedArray<juce::AudioIODeviceType>& types)
+{
+    std::vector<AudioOutputDevice> devices;
+    for (auto* type : types)
+    {
+        type->scanForDevices();
+        for (const auto& name : type->getDeviceNames(false))
+        {
+            const auto uid = (type->getTypeName() + ":" + name).toStdString();
+            devices.push_back({ AudioOutputDevice::idForUid(uid), uid, name.toStdString() });
+        }
+    }
+    AudioOutputDevice::sortByName(devices);
+    return devices;
+}
+
+std::unique_ptr<juce::AudioIODeviceType> OutputDeviceScan::createType(const juce::String& typeName)
+{
+    if (typeName == "JACK")
+        return std::unique_ptr<juce::AudioIODeviceType>(juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    if (typeName == "ALSA")
+        return std::unique_ptr<juce::AudioIODeviceType>(juce::AudioIODeviceType::createAudioIODeviceType_ALSA());
+    return nullptr;
+}
+
+} // namespace tavo

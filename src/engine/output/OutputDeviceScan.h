@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/output/AudioOutputDevice.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tavo {
+
+// Looks for output devices on a thread of its own, with device type objects of its own, so the message thread
+// never waits on a sound server: a JACK scan opens and closes a client, which takes as long as the server takes
+// to answer (and hangs with a server that has stopped answering). The owner polls for the result.
+// Destruction does not wait for a scan that is still running: that thread finishes on its own and its result
+// is dropped.
+// Thread: message thread (all calls); the scan runs on its own detached thread.
+class OutputDeviceScan
+{
+public:
+    OutputDeviceScan() = default;
+    ~OutputDeviceScan();
+    OutputDeviceScan(const OutputDeviceScan&) = delete;
+    OutputDeviceScan& operator=(const OutputDeviceScan&) = delete;
+
+    // Starts a scan of the named device types ("ALSA", "JACK") unless one is running.
+    void start(const juce::StringArray& typeNames);
+    bool isRunning() const;
+    // The finished scan's devices, sorted by name, once; nothing while it runs or after it was taken.
+    std::optional<std::vector<AudioOutputDevice>> takeResult();
+
+    // Scans the device types given on the calling thread; used by the scan's own thread and by callers that
+    // need the list at once.
+    static std::vector<AudioOutputDevice> scan(const juce::OwnedArray<juce::AudioIODeviceType>& types);
+    // A fresh device type object of the name, or none for a name this build does not know.
+    static std::unique_ptr<juce::AudioIODeviceType> createType(const juce::String& typeName);
+
+private:
+    struct Shared
+    {
+        std::mutex mutex;
+        bool running = false;
+        bool abandoned = false;
+        std::optional<std::vector<AudioOutputDevice>> result;
+    };
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+};
+
+} // namespace tavo
