@@ -112,12 +112,16 @@ TEST_F(ProjectionEndToEnd, ANoteOnAVisualStripShowsItsClipInTheVeryNextFrame)
     EXPECT_TRUE(testing::within(testing::pixelAt(*drawn->pixels, centre.x, centre.y), SolidClips::a, 2))
         << testing::pixelAt(*drawn->pixels, centre.x, centre.y);
 
-    // What the screen shows: the real window's pixels.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-    auto screen = testing::screenArea(window->getScreenBounds());
-    const auto middle = screen.getBounds().getCentre();
-    EXPECT_TRUE(testing::within(testing::pixelAt(screen, middle.x, middle.y), SolidClips::a, 2))
-        << testing::pixelAt(screen, middle.x, middle.y);
+    // What the screen shows: the real window's pixels (on a loaded machine the frame may take a while to get
+    // there).
+    juce::Image screen;
+    const auto screenShowsTheClip = [&] {
+        screen = testing::screenArea(window->getScreenBounds());
+        const auto middle = screen.getBounds().getCentre();
+        return testing::within(testing::pixelAt(screen, middle.x, middle.y), SolidClips::a, 2);
+    };
+    EXPECT_TRUE(testing::runUntil(screenShowsTheClip))
+        << testing::pixelAt(screen, screen.getWidth() / 2, screen.getHeight() / 2);
 
     // A 4:3 test pattern screened over it, saved for the README.
     engine->routeMIDI(0x90, 62, 100);

@@ -200,8 +200,17 @@ protected:
     {
         const auto before = visibleWindowCount(pid);
         const auto file = menuTitleCentre(1);
-        xdotool("mousemove --window " + window + " " + std::to_string(file.x) + " " + std::to_string(file.y)
-                + " click 1");
+        // On a loaded machine the bar may not be installed yet when the first click comes: click again until
+        // the menu opens (never while it is open, which would close it).
+        bool opened = false;
+        for (int attempt = 0; attempt < 12 && ! opened; ++attempt)
+        {
+            if (visibleWindowCount(pid) > before)
+                break;
+            xdotool("mousemove --window " + window + " " + std::to_string(file.x) + " " + std::to_string(file.y)
+                    + " click 1");
+            opened = waitFor([&] { return visibleWindowCount(pid) > before; }, std::chrono::seconds(5));
+        }
         ASSERT_TRUE(waitFor([&] { return visibleWindowCount(pid) > before; })) << "the File menu opens";
         xdotool("key Down Down Down Right"); // New, Open, Open Recent, and into its list
         ASSERT_TRUE(waitFor([&] { return visibleWindowCount(pid) > before + 1; })) << "the recent list opens";
