@@ -126,6 +126,16 @@ public:
         return true;
     }
 
+    // "running", or how the process ended (for failure messages).
+    std::string state()
+    {
+        if (running())
+            return "Tavo runs";
+        if (exitStatus && WIFSIGNALED(*exitStatus))
+            return "Tavo was ended by signal " + std::to_string(WTERMSIG(*exitStatus));
+        return "Tavo has ended with status " + std::to_string(exitCode().value_or(-1));
+    }
+
     std::optional<int> exitCode()
     {
         running();
@@ -163,6 +173,32 @@ protected:
             if (! line.empty())
                 ids.push_back(line);
         return ids;
+    }
+
+    // The process's largest visible titled window: its main window (alerts are smaller). Empty while it has none
+    // as large as a main window.
+    static std::string mainWindowOf(pid_t pid)
+    {
+        std::string largest;
+        long largestArea = 0;
+        for (const auto& id : windowsOf(pid))
+        {
+            std::stringstream geometry(output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
+            long width = 0, height = 0;
+            for (std::string line; std::getline(geometry, line);)
+            {
+                if (line.rfind("WIDTH=", 0) == 0)
+                    width = std::atol(line.c_str() + 6);
+                if (line.rfind("HEIGHT=", 0) == 0)
+                    height = std::atol(line.c_str() + 7);
+            }
+            if (width >= 800 && width * height > largestArea)
+            {
+                largest = id;
+                largestArea = width * height;
+            }
+        }
+        return largest;
     }
 
     static void xdotool(const std::string& arguments)
@@ -266,23 +302,25 @@ TEST_F(TavoEndToEnd, OpenRecentSwitchSongsLiveModeSaveAndQuitThroughTheAlert)
 
     std::string window;
     ASSERT_TRUE(waitFor([&] {
-        const auto ids = windowsOf(tavo.id());
-        if (! ids.empty())
-            window = ids.front();
+        window = mainWindowOf(tavo.id());
         return ! window.empty() || ! tavo.running();
     }, std::chrono::seconds(120)));
     ASSERT_TRUE(tavo.running()) << readText(printed);
     std::this_thread::sleep_for(std::chrono::seconds(2)); // the first menu bar is installed from the queue
+    window = mainWindowOf(tavo.id());
+    ASSERT_FALSE(window.empty());
     xdotool("windowfocus --sync " + window);
 
-    ASSERT_NO_FATAL_FAILURE(openRecent(tavo.id(), window, 0)); // the damaged file
+    ASSERT_NO_FATAL_FAILURE(openRecent(tavo.id(), window, 0)) // the damaged file
+        << tavo.state() << "; its output:\n" << readText(printed);
     ASSERT_FALSE(waitForAlert(tavo.id(), window).empty()) << "the save alert before switching setlists";
     xdotool("key ctrl+d");
     ASSERT_TRUE(waitFor([&] { return linesContaining(readText(printed), "Failed to load setlist") == 1; }))
         << readText(printed);
 
     xdotool("windowfocus --sync " + window);
-    ASSERT_NO_FATAL_FAILURE(openRecent(tavo.id(), window, 1)); // the good one
+    ASSERT_NO_FATAL_FAILURE(openRecent(tavo.id(), window, 1)) // the good one
+        << tavo.state() << "; its output:\n" << readText(printed);
     ASSERT_FALSE(waitForAlert(tavo.id(), window).empty());
     xdotool("key ctrl+d");
     xdotool("windowfocus --sync " + window);
