@@ -131,6 +131,8 @@ void TavoMenuController::install(const std::shared_ptr<AppState>& appState,
     ++builds;
     if (onRebuildMenuBar)
         onRebuildMenuBar();
+    if (audioEngine != nullptr && ! audioEngine->hasScannedOutputDevices())
+        refreshAudioOutputs(); // the first look, in the background; the bar is built again when it ends
 }
 
 void TavoMenuController::rebuild()

@@ -200,10 +200,13 @@ public:
     // --- end MIDI ---
 
     // --- Output devices and I/O buffer size (AudioEngineOutput.cpp) ---
-    // The output devices of every device type (ALSA, JACK), sorted by name, as the last scan found them (the
-    // first call scans). A scan opens and closes a client of the JACK server, which takes as long as the server
-    // takes to answer, so menus read this list and look again in the background.
-    std::vector<AudioOutputDevice> availableOutputDevices();
+    // The output devices of every device type (ALSA, JACK), sorted by name, as the last scan found them; none
+    // before the first. A scan opens and closes a client of the JACK server, which takes as long as the server
+    // takes to answer (for ever, when it has stopped answering), so menus read this list and look again in
+    // the background.
+    std::vector<AudioOutputDevice> availableOutputDevices() const;
+    // Whether any scan has finished.
+    bool hasScannedOutputDevices() const { return outputDevices.has_value(); }
     // Scans every device type again, here and now; true when the list changed.
     bool rescanOutputDevices();
     // Scans again on a thread of its own; `done` runs on the message thread with whether the list changed. While

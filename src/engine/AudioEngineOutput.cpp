@@ -20,11 +20,9 @@ std::string uidFor(const juce::String& typeName, const juce::String& deviceName)
 
 } // namespace
 
-std::vector<AudioOutputDevice> AudioEngine::availableOutputDevices()
+std::vector<AudioOutputDevice> AudioEngine::availableOutputDevices() const
 {
-    if (! outputDevices)
-        rescanOutputDevices();
-    return *outputDevices;
+    return outputDevices.value_or(std::vector<AudioOutputDevice> {});
 }
 
 bool AudioEngine::rescanOutputDevices()

@@ -59,6 +59,7 @@ protected:
     {
         SongControlFixture::SetUp();
         view.reset(); // the main view below owns its own controller
+        engine->rescanOutputDevices(); // here and now, so no background look adds a build at a time of its own
         menus = std::make_unique<TavoMenuController>(center, projection);
         menus->displayNames = [this] { return displays; };
         menus->chooseVideoFile = [this] {

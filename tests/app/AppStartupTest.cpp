@@ -28,6 +28,11 @@ class AppStartup : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The app opens its output device when the window appears: only the device test talks to the shared
+        // JACK server, so the other starts do not crowd it.
+        if (const char* server = std::getenv("JACK_DEFAULT_SERVER"))
+            jackServer = server;
+        setenv("JACK_DEFAULT_SERVER", "tavo-no-server-for-this-test", 1);
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
         root = makeUniqueTempFolder("tavo-app-startup");
@@ -38,10 +43,19 @@ protected:
         paths = AppPaths { path("config") / "Tavo", path("data") / "Tavo" };
     }
 
+    void useTheJackServer()
+    {
+        if (jackServer)
+            setenv("JACK_DEFAULT_SERVER", jackServer->c_str(), 1);
+        else
+            unsetenv("JACK_DEFAULT_SERVER");
+    }
+
     void TearDown() override
     {
         app.reset();
         pump(20);
+        useTheJackServer();
         if (root == juce::File())
             return;
         if (previousTmpDir.empty())
@@ -111,6 +125,7 @@ protected:
 
     juce::File root;
     std::string previousTmpDir;
+    std::optional<std::string> jackServer;
     AppPaths paths;
     NotificationCenter center;
     TavoVisualProjectionWindowController projection;
@@ -283,6 +298,7 @@ TEST_F(AppStartup, TheCachedPluginListIsUsedAtOnceAndTheRefreshedOneWhenTheBackg
 TEST_F(AppStartup, TheStoredOutputDeviceAndBufferSizeAreAppliedAtStart)
 {
     std::string why;
+    useTheJackServer();
     if (! jackServerReachable(why))
         GTEST_SKIP() << why;
 
@@ -296,6 +312,7 @@ TEST_F(AppStartup, TheStoredOutputDeviceAndBufferSizeAreAppliedAtStart)
         if (stored == "JACK:")
         {
             start(deviceOptions);
+            app->audioEngine().rescanOutputDevices();
             const auto devices = app->audioEngine().availableOutputDevices();
             const auto jack = std::find_if(devices.begin(), devices.end(),
                                            [](const AudioOutputDevice& d) { return d.uid.rfind("JACK:", 0) == 0; });

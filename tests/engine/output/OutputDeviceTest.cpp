@@ -78,6 +78,8 @@ TEST(OutputDevices, ChoosingFallingBackAndBufferSizesOnAJackServer)
     scheduler.runDue();
     ASSERT_TRUE(engine->engine().isRunning());
 
+    EXPECT_TRUE(engine->availableOutputDevices().empty()) << "no list before the first look";
+    engine->rescanOutputDevices();
     const auto devices = engine->availableOutputDevices();
     const auto fallback = engine->defaultOutputDevice();
     ASSERT_TRUE(fallback.has_value());
