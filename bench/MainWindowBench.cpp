@@ -4,7 +4,11 @@
 //      the default one-strip setlist; prints both medians and their ratio;
 //  (2) a full repaint of the main window at 1920 x 1080 showing a song of 16 strips (the whole window drawn
 //      into an image, as the Linux window peer draws), against the same window showing a song without strips;
-//      prints both medians and their ratio.
+//      prints both medians and their ratio;
+//  (3) the real program from process start: the Tavo binary started with folders of its own (plug-in cache
+//      warm) until its main window's pixels show it painted, with the default setlist; what that adds to (1)'s
+//      default start is the process's own start-up (loading, JUCE, the X connection), which (1) does not see,
+//      so it is added to (1)'s figure for 8 instruments as the estimate from process start.
 // Usage: MainWindowBench [rounds]   (needs a display: run it under Xvfb, 1920 x 1080 or larger)
 
 #include "BenchPlugins.h"
@@ -21,8 +25,20 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -155,6 +171,130 @@ std::vector<double> fullRepaints(TavoApp& app, int rounds)
     return figures;
 }
 
+// The process's top-level windows (by _NET_WM_PID) that are mapped and as large as a main window.
+std::vector<Window> mainWindowsOf(Display* display, pid_t pid)
+{
+    std::vector<Window> found;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    Window root = DefaultRootWindow(display), parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (pidAtom == None || ! XQueryTree(display, root, &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &data) != Success || data == nullptr)
+            continue;
+        const bool ours = items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+        XFree(data);
+        XWindowAttributes attributes {};
+        if (ours && XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
+            && attributes.width >= 800)
+            found.push_back(children[i]);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// Whether the window's top-left corner shows painted content: light pixels of the menu bar's or the header's
+// texts (a window not painted yet is black).
+bool showsPaintedContent(Display* display, Window window)
+{
+    XImage* image = XGetImage(display, window, 0, 0, 400, 100, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    bool light = false;
+    for (int y = 0; y < image->height && ! light; ++y)
+        for (int x = 0; x < image->width && ! light; ++x)
+        {
+            const auto pixel = XGetPixel(image, x, y);
+            light = ((pixel >> 16) & 0xff) > 200 && ((pixel >> 8) & 0xff) > 200 && (pixel & 0xff) > 200;
+        }
+    XDestroyImage(image);
+    return light;
+}
+
+// The program's environment with its own folders: settings, data and home of its own, the benchmark's plug-in
+// cache (warm).
+std::vector<std::string> environmentFor(const std::filesystem::path& root)
+{
+    const std::map<std::string, std::string> own { { "HOME", (root / "process-home").string() },
+                                                   { "XDG_CONFIG_HOME", (root / "process-config").string() },
+                                                   { "XDG_DATA_HOME", (root / "process-data").string() },
+                                                   { "XDG_CACHE_HOME", (root / "cache").string() } };
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text(*entry);
+        if (own.count(text.substr(0, text.find('='))) == 0)
+            entries.push_back(text);
+    }
+    for (const auto& [name, value] : own)
+        entries.push_back(name + "=" + value);
+    return entries;
+}
+
+void endProcess(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 1000; ++i)
+    {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// Milliseconds from starting the Tavo program to its main window's first painted pixels; -1 when it never
+// shows them within a minute.
+double processStartToFirstPaint(const std::filesystem::path& root)
+{
+    const auto entries = environmentFor(root);
+    std::vector<char*> environment;
+    for (const auto& entry : entries)
+        environment.push_back(const_cast<char*>(entry.c_str()));
+    environment.push_back(nullptr);
+    std::string program = TAVO_EXECUTABLE;
+    char* arguments[] = { program.data(), nullptr };
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return -1.0;
+    const auto start = bench::Clock::now();
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, program.c_str(), &quiet, nullptr, arguments, environment.data()) == 0;
+    posix_spawn_file_actions_destroy(&quiet);
+    double elapsed = -1.0;
+    while (started && elapsed < 0 && bench::millisecondsSince(start) < 60000.0)
+    {
+        for (const auto window : mainWindowsOf(display, pid))
+            if (showsPaintedContent(display, window))
+                elapsed = bench::millisecondsSince(start);
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+        {
+            pid = 0;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    XCloseDisplay(display);
+    if (started && pid > 0)
+        endProcess(pid);
+    return elapsed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -185,6 +325,16 @@ int main(int argc, char** argv)
                     *std::max_element(withSetlist.begin(), withSetlist.end()));
         std::printf("startToFirstPaintMs (default setlist):               median %.1f\n", b);
         std::printf("ratio 8 instruments / default: %.2f   (target: under 1000 ms)\n", b > 0 ? a / b : 0.0);
+
+        const auto root = std::filesystem::path(plugins.root.getFullPathName().toStdString());
+        std::vector<double> fromProcessStart;
+        for (int i = 0; i < rounds; ++i)
+            fromProcessStart.push_back(processStartToFirstPaint(root));
+        const double p = bench::median(fromProcessStart);
+        std::printf("processStartToFirstPaintMs (the Tavo program, default setlist): median %.1f  max %.1f\n", p,
+                    *std::max_element(fromProcessStart.begin(), fromProcessStart.end()));
+        std::printf("  the process's own start-up beyond (1): %.1f ms; estimate from process start with 8 mda "
+                    "instruments: %.1f ms   (target: under 1000 ms)\n", p - b, a + (p - b));
 
         QuietDialogs dialogs;
         TavoApp app(appOptions(plugins, dialogs));
