@@ -389,6 +389,8 @@ private:
     std::function<void(bool)> outputDeviceScanDone;
     bool outputDeviceScanPending = false;
     bool storeOutputDevices(std::vector<AudioOutputDevice> devices);
+    // The system default among the device types as their last scan left them.
+    std::optional<AudioOutputDevice> defaultOfScannedTypes();
 
     // Plug-in hosting. Declared after the channels and the graph, so editors close before any node can go.
     void prewarmOnPoolQueue(const std::string& pluginPath, const ComponentResolver& resolve);

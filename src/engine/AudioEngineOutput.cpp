@@ -63,6 +63,13 @@ void AudioEngine::rescanOutputDevicesInBackground(std::function<void(bool change
 
 std::optional<AudioOutputDevice> AudioEngine::defaultOutputDevice()
 {
+    for (auto* type : graph.deviceManager().getAvailableDeviceTypes())
+        type->scanForDevices();
+    return defaultOfScannedTypes();
+}
+
+std::optional<AudioOutputDevice> AudioEngine::defaultOfScannedTypes()
+{
     auto& types = graph.deviceManager().getAvailableDeviceTypes();
     std::vector<juce::AudioIODeviceType*> ordered;
     for (auto* type : types)
@@ -74,7 +81,6 @@ std::optional<AudioOutputDevice> AudioEngine::defaultOutputDevice()
 
     for (auto* type : ordered)
     {
-        type->scanForDevices();
         const auto names = type->getDeviceNames(false);
         if (names.isEmpty())
             continue;
@@ -89,7 +95,7 @@ void AudioEngine::applyAudioSettings(std::uint32_t bufferFrameSize, const std::o
 {
     rescanOutputDevices(); // a device may have come or gone since the menus last looked
     const auto devices = availableOutputDevices();
-    const auto fallback = defaultOutputDevice();
+    const auto fallback = defaultOfScannedTypes(); // each scan of JACK costs a client's start and end
     const auto target = AudioOutputDevice::choose(devices, outputDeviceUID,
                                                   fallback ? std::optional(fallback->id) : std::nullopt);
 
