@@ -64,12 +64,7 @@ void CobaltKnob::propose(float proposed)
 
 void CobaltKnob::resized()
 {
-    // The body's shadow is the same for every value: draw it once for this size.
-    bodyShadow = juce::Image(juce::Image::ARGB, std::max(1, getWidth()), std::max(1, getHeight()), true);
-    juce::Graphics g(bodyShadow);
-    juce::Path body;
-    body.addEllipse(dialBounds());
-    juce::DropShadow(juce::Colours::black.withAlpha(0.55f), 2, { 0, 1 }).drawForPath(g, body);
+    repaint();
 }
 
 void CobaltKnob::paint(juce::Graphics& g)
@@ -77,10 +72,8 @@ void CobaltKnob::paint(juce::Graphics& g)
     const auto dial = dialBounds();
     const float current = value.get();
 
-    g.setColour(TavoLookAndFeel::grey(175));
-    g.setFont(TavoLookAndFeel::font(7.5f, TavoLookAndFeel::Weight::bold));
-    g.drawText(kind.caption, juce::Rectangle<float>(dial.getX() - 10.0f, dial.getY() - spacing - captionHeight, dialSide + 20.0f, captionHeight),
-               juce::Justification::centred, false);
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    g.drawImageTransformed(staticPartsAt(scale), juce::AffineTransform::scale(1.0f / scale));
 
     drawDial(g, dial, current);
 
@@ -91,10 +84,31 @@ void CobaltKnob::paint(juce::Graphics& g)
                                     textArea, juce::Justification::centred, 0.6f);
 }
 
-void CobaltKnob::drawDial(juce::Graphics& g, juce::Rectangle<float> dial, float current) const
+const juce::Image& CobaltKnob::staticPartsAt(float scale)
 {
-    if (bodyShadow.isValid())
-        g.drawImageAt(bodyShadow, 0, 0);
+    const StaticKey key { getWidth(), getHeight(), scale, hovered };
+    if (key == staticKey && staticParts.isValid())
+        return staticParts;
+    staticKey = key;
+    // Drawn at the device's pixel scale, so the image maps one to one onto the pixels it covers.
+    staticParts = juce::Image(juce::Image::ARGB, std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * scale)),
+                              std::max(1, juce::roundToInt(static_cast<float>(getHeight()) * scale)), true);
+    juce::Graphics g(staticParts);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    drawStaticParts(g, dialBounds());
+    return staticParts;
+}
+
+void CobaltKnob::drawStaticParts(juce::Graphics& g, juce::Rectangle<float> dial) const
+{
+    g.setColour(TavoLookAndFeel::grey(175));
+    g.setFont(TavoLookAndFeel::font(7.5f, TavoLookAndFeel::Weight::bold));
+    g.drawText(kind.caption, juce::Rectangle<float>(dial.getX() - 10.0f, dial.getY() - spacing - captionHeight, dialSide + 20.0f, captionHeight),
+               juce::Justification::centred, false);
+
+    juce::Path body;
+    body.addEllipse(dial);
+    juce::DropShadow(juce::Colours::black.withAlpha(0.55f), 2, { 0, 1 }).drawForPath(g, body);
 
     g.setGradientFill(juce::ColourGradient(TavoLookAndFeel::grey(52), dial.getTopLeft(), TavoLookAndFeel::grey(18),
                                            dial.getBottomRight(), false));
@@ -103,8 +117,12 @@ void CobaltKnob::drawDial(juce::Graphics& g, juce::Rectangle<float> dial, float 
     const float outline = hovered ? 1.3f : 0.9f;
     g.drawEllipse(dial.reduced(outline / 2.0f), outline);
 
+    drawArc(g, dial.getCentre(), KnobLaw::track);
+}
+
+void CobaltKnob::drawDial(juce::Graphics& g, juce::Rectangle<float> dial, float current)
+{
     const auto centre = dial.getCentre();
-    drawArc(g, centre, KnobLaw::track);
     KnobLaw::Arc first {}, second {};
     kind.arcs(current, first, second);
     drawArc(g, centre, first);

@@ -56,8 +56,20 @@ protected:
 
 private:
     void dragStep(juce::Point<float> translation);
-    void drawDial(juce::Graphics& g, juce::Rectangle<float> dial, float value) const;
+    void drawDial(juce::Graphics& g, juce::Rectangle<float> dial, float value);
     void drawArc(juce::Graphics& g, juce::Point<float> centre, const KnobLaw::Arc& arc) const;
+    void drawStaticParts(juce::Graphics& g, juce::Rectangle<float> dial) const;
+    const juce::Image& staticPartsAt(float scale);
+
+    // What the cached static drawing depends on; a change of any of these draws it again.
+    struct StaticKey
+    {
+        int width = 0;
+        int height = 0;
+        float scale = 0.0f;
+        bool hovered = false;
+        bool operator==(const StaticKey&) const = default;
+    };
 
     const Kind kind;
     Binding<float> value;
@@ -65,7 +77,10 @@ private:
     std::function<void()> onChanged;
     bool hovered = false;
     std::optional<float> dragStart;
-    juce::Image bodyShadow; // drawn once per size, so painting allocates nothing
+    // The caption, the body's shadow, the body, its outline and the track: the same for every value, so they are
+    // drawn once per size, pixel scale and hover state, and painting allocates nothing.
+    juce::Image staticParts;
+    StaticKey staticKey;
     Subscription valueFollow;
 };
 

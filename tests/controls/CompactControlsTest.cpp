@@ -336,5 +336,76 @@ TEST_F(CompactControls, LogoShowsThePictureLetterboxedOrTheText)
     folder.deleteRecursively();
 }
 
+// The knob keeps its unchanging parts as a picture; after every change of what that picture depends on (hover,
+// pixel scale, size) or of what is drawn over it (value, colour), it must draw exactly what a new knob in the same
+// state draws.
+TEST_F(CompactControls, KnobDrawsWhatANewKnobDrawsAfterEachChange)
+{
+    const auto draw = [](CobaltKnob& knob, float scale) {
+        juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(knob.getWidth()) * scale),
+                          juce::roundToInt(static_cast<float>(knob.getHeight()) * scale), true);
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        knob.paintEntireComponent(g, true);
+        return image;
+    };
+    const auto same = [](const juce::Image& a, const juce::Image& b) {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y).getARGB() != b.getPixelAt(x, y).getARGB())
+                    return false;
+        return true;
+    };
+
+    struct State
+    {
+        const char* change;
+        bool hovered;
+        float scale;
+        float value;
+        juce::Colour colour;
+        int width;
+    };
+    const auto orange = juce::Colours::orange, blue = juce::Colours::dodgerblue;
+    const std::vector<State> steps {
+        { "first drawing", false, 1.0f, 0.3f, orange, CobaltKnob::contentWidth },
+        { "hover", true, 1.0f, 0.3f, orange, CobaltKnob::contentWidth },
+        { "pixel scale", true, 2.0f, 0.3f, orange, CobaltKnob::contentWidth },
+        { "hover ends", false, 2.0f, 0.3f, orange, CobaltKnob::contentWidth },
+        { "value", false, 2.0f, 0.8f, orange, CobaltKnob::contentWidth },
+        { "colour", false, 2.0f, 0.8f, blue, CobaltKnob::contentWidth },
+        { "size", false, 2.0f, 0.8f, blue, CobaltKnob::contentWidth + 11 },
+        { "pixel scale back", false, 1.0f, 0.8f, blue, CobaltKnob::contentWidth + 11 },
+    };
+
+    auto channel = AudioChannel::create("Strip", {});
+    CobaltGainKnob knob(Binding<float>::to(channel->gain), orange, {});
+    juce::Image previous;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.change);
+        channel->gain = step.value;
+        knob.setArcColour(step.colour);
+        knob.setSize(step.width, CobaltKnob::contentHeight);
+        Pointer pointer(knob);
+        step.hovered ? pointer.enter(knob.dialBounds().getCentre()) : pointer.exit({});
+        const auto drawn = draw(knob, step.scale);
+
+        auto freshChannel = AudioChannel::create("Fresh", {});
+        freshChannel->gain = step.value;
+        CobaltGainKnob fresh(Binding<float>::to(freshChannel->gain), step.colour, {});
+        fresh.setSize(step.width, CobaltKnob::contentHeight);
+        if (step.hovered)
+            Pointer(fresh).enter(fresh.dialBounds().getCentre());
+
+        EXPECT_TRUE(same(drawn, draw(fresh, step.scale)));
+        if (previous.isValid())
+            EXPECT_FALSE(same(drawn, previous));
+        previous = drawn;
+    }
+}
+
 } // namespace
 } // namespace tavo
