@@ -73,6 +73,8 @@ TEST_F(RenderAllocation, ASongOfSeveralStripsRendersWithoutAllocatingOrFreeing)
     for (int round = 0; round < 50; ++round)
     {
         auto& strip = *strips[static_cast<std::size_t>(round) % strips.size()];
+        // The effect that comes in leaves the same strip three rounds later (a strip may have no effect to remove).
+        auto& effectStrip = *strips[static_cast<std::size_t>(round / 10) % strips.size()];
         strip.volume = 0.3f + 0.01f * static_cast<float>(round);
         strip.solo = round % 7 == 0;
         strip.reverb = 0.02f * static_cast<float>(round % 10);
@@ -81,9 +83,9 @@ TEST_F(RenderAllocation, ASongOfSeveralStripsRendersWithoutAllocatingOrFreeing)
         // Graph changes while rendering goes on: an effect comes into a chain and leaves it, a strip comes and
         // goes (each a new render sequence), and a chain is rewired as it was (none).
         if (round % 10 == 3)
-            addEffect(strip, 1.0f, 0.0f);
+            addEffect(effectStrip, 1.0f, 0.0f);
         if (round % 10 == 6)
-            engine->removeEffectSlot(strip, strip.effectSlots.get().back().id);
+            engine->removeEffectSlot(effectStrip, effectStrip.effectSlots.get().back().id);
         if (round % 10 == 8)
         {
             auto passing = unityChannel("Passing");
