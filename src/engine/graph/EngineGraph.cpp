@@ -287,6 +287,7 @@ void EngineGraph::stop()
 {
     running = false;
     waitForRenderingToLeave();
+    leftoverCount = 0; // what the last block rendered beyond its buffer is never heard after a restart
 }
 
 namespace {
@@ -632,8 +633,7 @@ void EngineGraph::render(float* const* outputs, int numOutputs, int numSamples) 
         for (int c = 0; c < numOutputs; ++c)
             if (outputs[c] != nullptr)
                 juce::FloatVectorOperations::clear(outputs[c], numSamples);
-        leftoverCount = 0;
-        return;
+        return; // the leftover frames belong to whoever paused or stopped rendering: they drop them
     }
 
     // The graph only ever renders blocks of the prepared length (any other length makes JUCE reallocate on

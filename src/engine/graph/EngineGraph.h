@@ -216,7 +216,8 @@ private:
     std::int64_t sequenceBuilds = 0;
     std::atomic<std::int64_t> rendered { 0 };
 
-    // Rendering state: the rendering thread's, and the main thread's while rendering is paused.
+    // Rendering state: the rendering thread's inside a render, and the main thread's while rendering is paused or
+    // stopped (a render that finds it so touches none of it).
     juce::AudioBuffer<float> scratch;   // the last block rendered
     int leftoverCount = 0;              // frames at its end not handed out yet
     juce::MidiBuffer midi;
