@@ -7,8 +7,9 @@
 
 // Two builds of the processing: AVX2 where the processor has it, chosen once when the program loads, and the
 // baseline otherwise. Neither has fused multiply-adds (AVX2 alone does not bring them), so both round alike and
-// give the same samples.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+// give the same samples. ThreadSanitizer builds keep the baseline only: GCC instruments the loader's chooser,
+// which then runs before the sanitizer's runtime is ready and crashes the program as it loads.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
 #define TAVO_HALL_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define TAVO_HALL_CLONES
