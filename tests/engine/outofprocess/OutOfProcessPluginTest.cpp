@@ -263,10 +263,17 @@ TEST_F(OutOfProcessPlugins, ACrashOnANoteLeavesTheOtherStripsSoundingAndReviveBr
     auto crasher = strip("Crasher", "Tavo Test Crasher");
     ASSERT_NE(remote(*crasher), nullptr);
     auto& level = parameterNamed(*crasher, "Level");
+    const auto initial = engine->captureInstrumentState(*crasher);
     level.setValueNotifyingHost(0.25f);
-    renderPeak(2);
-    const auto state = engine->captureInstrumentState(*crasher); // what a save would keep
+    // The host applies the value on its own thread, and the plug-in's state follows it after a block.
+    std::optional<std::string> state; // what a save would keep
+    pump([&] {
+        renderPeak(1);
+        state = engine->captureInstrumentState(*crasher);
+        return state != initial;
+    }, 500);
     ASSERT_TRUE(state.has_value());
+    ASSERT_NE(state, initial);
 
     hosted(*piano).sendMidiEvent(0x90, 60, 100);
     const auto before = blockPeaks(10);
