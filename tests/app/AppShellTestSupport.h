@@ -10,8 +10,10 @@
 #include "model/SetlistJson.h"
 #include "visuals/TavoVisualProjectionWindowController.h"
 
+#include <cstdlib>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,11 @@ class AppShellFixture : public SongControlFixture
 protected:
     void SetUp() override
     {
+        // Only the tests that are about JACK devices talk to the shared JACK server (useTheJackServer), so the
+        // others do not crowd it with clients.
+        if (const char* server = std::getenv("JACK_DEFAULT_SERVER"))
+            jackServer = server;
+        setenv("JACK_DEFAULT_SERVER", "tavo-no-server-for-this-test", 1);
         SongControlFixture::SetUp();
         view.reset(); // the main view below owns its own controller
         engine->rescanOutputDevices(); // here and now, so no background look adds a build at a time of its own
@@ -85,6 +92,15 @@ protected:
         content.reset();
         menus.reset();
         SongControlFixture::TearDown();
+        useTheJackServer();
+    }
+
+    void useTheJackServer()
+    {
+        if (jackServer)
+            setenv("JACK_DEFAULT_SERVER", jackServer->c_str(), 1);
+        else
+            unsetenv("JACK_DEFAULT_SERVER");
     }
 
     // Opens the main view and runs its appearance.
@@ -150,6 +166,7 @@ protected:
     TavoVisualProjectionWindowController projection;
     InterruptibleDialogs alertDialogs { dialogs };
     std::unique_ptr<TavoMenuController> menus;
+    std::optional<std::string> jackServer;
     std::unique_ptr<TavoAppDelegate> delegate;
     std::unique_ptr<ContentView> content;
     std::vector<Subscription> recorders;

@@ -184,6 +184,7 @@ TEST_F(TavoMenuModel, TicksAndListsShowTheStateOfTheLastBuild)
 // Looking for devices opens a client of the JACK server, which can stall: only opening the menus looks again.
 TEST_F(TavoMenuModel, AudioOutputsAreLookedForAgainWhenTheMenusOpen)
 {
+    useTheJackServer();
     std::string why;
     if (! jackServerReachable(why))
         GTEST_SKIP() << why;
