@@ -184,10 +184,10 @@ TEST_F(TavoMenuModel, TicksAndListsShowTheStateOfTheLastBuild)
 // Looking for devices opens a client of the JACK server, which can stall: only opening the menus looks again.
 TEST_F(TavoMenuModel, AudioOutputsAreLookedForAgainWhenTheMenusOpen)
 {
-    useTheJackServer();
-    std::string why;
-    if (! jackServerReachable(why))
-        GTEST_SKIP() << why;
+    // A server of its own: clients of other test processes come and go on the shared one and change the list.
+    const PrivateJackServer server;
+    if (! server.ready())
+        GTEST_SKIP() << server.why();
     const auto jackOutputs = [this] {
         const auto& outputs = submenu(topMenu("Settings"), "Audio Output").items;
         return std::count_if(outputs.begin(), outputs.end(), [](const MenuItem& item) {
@@ -195,8 +195,8 @@ TEST_F(TavoMenuModel, AudioOutputsAreLookedForAgainWhenTheMenusOpen)
         });
     };
 
-    const char* server = std::getenv("JACK_DEFAULT_SERVER");
-    const std::optional<std::string> runningServer = server ? std::optional<std::string>(server) : std::nullopt;
+    const char* serverName = std::getenv("JACK_DEFAULT_SERVER");
+    const std::optional<std::string> runningServer = serverName ? std::optional<std::string>(serverName) : std::nullopt;
     ::setenv("JACK_DEFAULT_SERVER", "tavo-no-such-server", 1);
     engine->rescanOutputDevices();
     installMenus();

@@ -38,28 +38,29 @@ inline bool jackServerReachable(std::string& why)
     return false;
 }
 
-// A JACK server (dummy driver) whose settings a test may change without disturbing the other device tests,
-// which share the test command's server. Its JACK clients in this process reach it while it lives
-// (JACK_DEFAULT_SERVER). It is the server named by TAVO_RESIZABLE_JACK_SERVER when that is set, else one started
-// here and stopped again; when neither can be had, why() says so and the test skips.
-class ResizableJackServer
+// A JACK server (dummy driver) of the test's own: its settings may change without disturbing the other device
+// tests, and its device list holds no clients of other test processes, which come and go on the test command's
+// shared server (and under load can make a scan of it come back empty). Its JACK clients in this process reach
+// it while it lives (JACK_DEFAULT_SERVER). It is the server named by TAVO_PRIVATE_JACK_SERVER when that is set,
+// else one started here and stopped again; when neither can be had, why() says so and the test skips.
+class PrivateJackServer
 {
 public:
-    ResizableJackServer()
+    PrivateJackServer()
     {
         if (const char* previous = std::getenv("JACK_DEFAULT_SERVER"))
             previousName = previous;
-        if (const char* given = std::getenv("TAVO_RESIZABLE_JACK_SERVER"))
+        if (const char* given = std::getenv("TAVO_PRIVATE_JACK_SERVER"))
         {
             use(given);
             if (! answers())
-                reason = std::string("the server named by TAVO_RESIZABLE_JACK_SERVER does not answer: ") + given;
+                reason = std::string("the server named by TAVO_PRIVATE_JACK_SERVER does not answer: ") + given;
             return;
         }
         start("tavo-test-" + juce::Uuid().toString().substring(0, 12).toStdString());
     }
 
-    ~ResizableJackServer()
+    ~PrivateJackServer()
     {
         if (pid > 0)
         {
@@ -72,8 +73,8 @@ public:
             ::unsetenv("JACK_DEFAULT_SERVER");
     }
 
-    ResizableJackServer(const ResizableJackServer&) = delete;
-    ResizableJackServer& operator=(const ResizableJackServer&) = delete;
+    PrivateJackServer(const PrivateJackServer&) = delete;
+    PrivateJackServer& operator=(const PrivateJackServer&) = delete;
 
     bool ready() const { return reason.empty(); }
     const std::string& why() const { return reason; }

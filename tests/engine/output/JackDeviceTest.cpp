@@ -102,7 +102,7 @@ TEST(JackDevice, TheEngineRendersAStripOnARealJackServer)
 
 TEST(JackDevice, TheEngineFollowsTheServersBufferSizeWithoutAllocating)
 {
-    ResizableJackServer server;
+    PrivateJackServer server;
     if (! server.ready())
     {
         std::cout << "Skipping the JACK buffer size test: " << server.why() << std::endl;

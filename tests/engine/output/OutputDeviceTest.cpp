@@ -65,11 +65,11 @@ std::string apply(AudioEngine& engine, std::uint32_t frames, const std::optional
 
 TEST(OutputDevices, ChoosingFallingBackAndBufferSizesOnAJackServer)
 {
-    std::string why;
-    if (! jackServerReachable(why))
+    PrivateJackServer server;
+    if (! server.ready())
     {
-        std::cout << "Skipping the JACK output device test: " << why << std::endl;
-        GTEST_SKIP() << why;
+        std::cout << "Skipping the JACK output device test: " << server.why() << std::endl;
+        GTEST_SKIP() << server.why();
     }
 
     // The engine starts rendering offline, as a test engine does; the settings move it to the device.
@@ -123,6 +123,8 @@ TEST(OutputDevices, ChoosingFallingBackAndBufferSizesOnAJackServer)
 // leaves the scan to finish on its own.
 TEST(OutputDevices, ABackgroundScanMatchesAScanOnTheSpotAndMayOutliveItsEngine)
 {
+    // Without a server of its own (it cannot start) JACK lists nothing, and both scans agree on that too.
+    const PrivateJackServer server;
     VirtualScheduler scheduler;
     auto engine = AudioEngine::create(scheduler, offlineOptions(128));
     scheduler.runDue();
