@@ -13,11 +13,6 @@ void printOutputLine(const std::string& line)
     std::cout << line << std::endl;
 }
 
-std::string uidFor(const juce::String& typeName, const juce::String& deviceName)
-{
-    return (typeName + ":" + deviceName).toStdString();
-}
-
 } // namespace
 
 std::vector<AudioOutputDevice> AudioEngine::availableOutputDevices() const
@@ -85,8 +80,7 @@ std::optional<AudioOutputDevice> AudioEngine::defaultOfScannedTypes()
         if (names.isEmpty())
             continue;
         const auto name = names[std::max(0, type->getDefaultDeviceIndex(false))];
-        const auto uid = uidFor(type->getTypeName(), name);
-        return AudioOutputDevice { AudioOutputDevice::idForUid(uid), uid, name.toStdString() };
+        return AudioOutputDevice::of(type->getTypeName().toStdString(), name.toStdString());
     }
     return std::nullopt;
 }
@@ -150,7 +144,7 @@ void AudioEngine::setOutputDevice(std::uint32_t deviceID)
 void AudioEngine::setDeviceBufferFrameSize(std::uint32_t frames, std::uint32_t deviceID)
 {
     const auto& current = graph.options();
-    const auto inUse = uidFor(current.deviceType, current.outputDeviceName);
+    const auto inUse = AudioOutputDevice::uidFor(current.deviceType.toStdString(), current.outputDeviceName.toStdString());
     if (current.rendering != EngineGraph::Options::Rendering::device || AudioOutputDevice::idForUid(inUse) != deviceID)
     {
         printOutputLine("Failed to set audio I/O buffer frame size: the device is not the one in use");

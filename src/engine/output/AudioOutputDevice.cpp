@@ -17,6 +17,18 @@ std::uint32_t AudioOutputDevice::idForUid(const std::string& uid)
     return hash != 0 ? hash : 1;
 }
 
+std::string AudioOutputDevice::uidFor(const std::string& typeName, const std::string& deviceName)
+{
+    return typeName + ":" + deviceName;
+}
+
+AudioOutputDevice AudioOutputDevice::of(const std::string& typeName, const std::string& deviceName)
+{
+    auto uid = uidFor(typeName, deviceName);
+    const auto id = idForUid(uid);
+    return { id, std::move(uid), deviceName };
+}
+
 void AudioOutputDevice::sortByName(std::vector<AudioOutputDevice>& devices)
 {
     std::stable_sort(devices.begin(), devices.end(), [](const AudioOutputDevice& a, const AudioOutputDevice& b) {

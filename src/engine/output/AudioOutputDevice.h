@@ -23,6 +23,9 @@ struct AudioOutputDevice
     friend bool operator==(const AudioOutputDevice&, const AudioOutputDevice&) = default;
 
     static std::uint32_t idForUid(const std::string& uid);
+    static std::string uidFor(const std::string& typeName, const std::string& deviceName);
+    // The device of that type and name, with its uid and id.
+    static AudioOutputDevice of(const std::string& typeName, const std::string& deviceName);
 
     // Sorted by name, case-insensitively; equal names keep the given order.
     static void sortByName(std::vector<AudioOutputDevice>& devices);

@@ -51,10 +51,7 @@ std::vector<AudioOutputDevice> OutputDeviceScan::scan(const juce::OwnedArray<juc
     {
         type->scanForDevices();
         for (const auto& name : type->getDeviceNames(false))
-        {
-            const auto uid = (type->getTypeName() + ":" + name).toStdString();
-            devices.push_back({ AudioOutputDevice::idForUid(uid), uid, name.toStdString() });
-        }
+            devices.push_back(AudioOutputDevice::of(type->getTypeName().toStdString(), name.toStdString()));
     }
     AudioOutputDevice::sortByName(devices);
     return devices;
