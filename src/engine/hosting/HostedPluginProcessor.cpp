@@ -3,6 +3,8 @@
 #include "engine/graph/SampleCleaning.h"
 #include "engine/outofprocess/RemotePluginInstance.h"
 
+#include <algorithm>
+
 namespace tavo {
 
 HostedPluginProcessor::HostedPluginProcessor(std::unique_ptr<juce::AudioPluginInstance> pluginInstance)
@@ -74,7 +76,7 @@ void HostedPluginProcessor::gatherMidi(const juce::MidiBuffer& graphMidi) noexce
     for (const auto metadata : graphMidi)
         pluginMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
 
-    const auto ready = fifo.getNumReady();
+    const auto ready = std::min(fifo.getNumReady(), maxMidiEventsPerBlock - pluginMidi.getNumEvents());
     if (ready <= 0)
         return;
     const auto scope = fifo.read(ready);

@@ -17,7 +17,9 @@ class RemotePluginInstance;
 // What the engine graph holds for a hosted plug-in (an instrument or an effect): owns the plug-in instance and
 // forwards to it, with three additions the audio thread needs:
 //  - MIDI sent to the plug-in from the main thread waits in a lock-free FIFO of 3-byte events and is handed to
-//    it at the start of its next block (the graph's priming blocks never reach it);
+//    it at the start of its next block (the graph's priming blocks never reach it), at most
+//    maxMidiEventsPerBlock a block: a burst queued while the audio thread was held up is spread over the next
+//    few blocks, in order, rather than overflowing the plug-in format's event buffer;
 //  - the graph's play head (the engine's tempo and transport) is passed on to the plug-in when it changes;
 //  - NaN and infinite samples in the plug-in's output are replaced by 0 before they reach the chain.
 // A plug-in that runs in a plug-in host process (RemotePluginInstance) is fed the same way; when nothing in the
@@ -30,6 +32,10 @@ class HostedPluginProcessor final : public juce::AudioProcessor, public EarlySta
 {
 public:
     static constexpr int midiQueueCapacity = 1024;
+    // The events one block hands to the plug-in, the graph's own included. Plug-in formats carry a block's events
+    // in a fixed buffer and drop what does not fit without a word (an LV2 host's 8 KiB sequence holds 340 MIDI
+    // events), and a dropped note-off leaves a note sounding.
+    static constexpr int maxMidiEventsPerBlock = 256;
 
     explicit HostedPluginProcessor(std::unique_ptr<juce::AudioPluginInstance> instance);
     ~HostedPluginProcessor() override;
@@ -82,7 +88,7 @@ private:
     };
 
     static BusesProperties busesFor(const juce::AudioProcessor& plugin);
-    // Moves the queued MIDI after the graph's own events into pluginMidi.
+    // Moves the queued MIDI after the graph's own events into pluginMidi, up to the block's limit.
     void gatherMidi(const juce::MidiBuffer& graphMidi) noexcept;
     void processRemote(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages) noexcept;
 

@@ -86,6 +86,28 @@ TEST_F(PluginHosting, PianoPlaysANoteFromItsQueueAndTakesEffectsInAndOutOfItsCha
     EXPECT_GT(renderPeak(20), 0.01f);
 }
 
+// A burst queued while the audio thread was held up (or the graph stopped for a change) is more than an LV2
+// host carries in one block: it reaches the piano over the next blocks, in order, and its note-offs end the notes.
+TEST_F(PluginHosting, ABurstOfQueuedMidiReachesThePianoOverTheNextBlocksNoteOffsIncluded)
+{
+    auto channel = pianoStrip();
+    auto& piano = hosted(*channel);
+    for (std::uint8_t key = 40; key < 48; ++key)
+        ASSERT_TRUE(piano.sendMidiEvent(0x90, key, 100));
+    EXPECT_GT(renderPeak(4), 0.01f);
+
+    constexpr int pressures = 400;
+    for (int i = 0; i < pressures; ++i)
+        ASSERT_TRUE(piano.sendMidiEvent(0xD0, static_cast<std::uint8_t>(i % 128), 0));
+    for (std::uint8_t key = 40; key < 48; ++key)
+        ASSERT_TRUE(piano.sendMidiEvent(0x80, key, 0));
+    renderPeak(1);
+    EXPECT_EQ(piano.queuedMidiEvents(), pressures + 8 - HostedPluginProcessor::maxMidiEventsPerBlock);
+    renderPeak(3 * 48000 / blockSize); // the release has passed
+    EXPECT_EQ(piano.queuedMidiEvents(), 0);
+    EXPECT_LT(renderPeak(8), 1e-4f) << "every note-off reached the piano";
+}
+
 TEST_F(PluginHosting, SavedStateIsRestoredIntoFreshAndPooledNodesAndIsHeard)
 {
     auto channel = pianoStrip();
