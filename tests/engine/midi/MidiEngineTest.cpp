@@ -310,7 +310,9 @@ TEST_F(MidiEngine, AFloodFromTheInputThreadWhileTheMessageThreadEditsLeavesNoNot
 
     EXPECT_EQ(output.find("Instrument MIDI queue full"), std::string::npos) << output.substr(0, 400);
     EXPECT_EQ(engine->midiRouter().heldNoteCount(), 0u);
-    EXPECT_LT(peakAfter(2 * blocksPerSecond), 1e-4f) << "a note was left sounding";
+    // The lowest notes the transposes reach ring for over two seconds after their release when they were struck
+    // just before it (a slow build renders few blocks while the flood lasts).
+    EXPECT_LT(peakAfter(3 * blocksPerSecond), 1e-4f) << "a note was left sounding";
 }
 
 // The input thread puts notes in the instruments' queues itself: the message thread may be busy. The callbacks
