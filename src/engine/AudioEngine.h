@@ -209,8 +209,9 @@ public:
     bool hasScannedOutputDevices() const { return outputDevices.has_value(); }
     // Scans every device type again, here and now; true when the list changed.
     bool rescanOutputDevices();
-    // Scans again on a thread of its own; `done` runs on the message thread with whether the list changed. While
-    // a scan runs, a second request only replaces the `done` of the first.
+    // Scans again on a thread of its own; `done` runs on the message thread with whether the list changed. A
+    // request while a scan runs replaces its `done` and has the scan run once more when it ends, so a device
+    // that came or went after the first one began is seen.
     void rescanOutputDevicesInBackground(std::function<void(bool changed)> done);
     // Until the background scan's result has been taken in.
     bool isScanningOutputDevices() const { return outputDeviceScanPending; }
@@ -388,6 +389,10 @@ private:
     MainScheduler::Handle outputDeviceScanPoll;
     std::function<void(bool)> outputDeviceScanDone;
     bool outputDeviceScanPending = false;
+    bool outputDeviceScanAgain = false;       // asked for while a scan ran
+    bool outputDeviceScanChangedList = false; // by the scans of this request so far
+    void startOutputDeviceScan();
+    void takeOutputDeviceScanResult();
     bool storeOutputDevices(std::vector<AudioOutputDevice> devices);
     // The system default among the device types as their last scan left them.
     std::optional<AudioOutputDevice> defaultOfScannedTypes();

@@ -36,24 +36,41 @@ void AudioEngine::rescanOutputDevicesInBackground(std::function<void(bool change
 {
     outputDeviceScanDone = std::move(done);
     if (outputDeviceScanPending)
+    {
+        outputDeviceScanAgain = true;
         return;
+    }
     outputDeviceScanPending = true;
+    outputDeviceScanChangedList = false;
+    startOutputDeviceScan();
+    constexpr MainScheduler::Duration pollInterval { 0.02 };
+    outputDeviceScanPoll = scheduler.every(pollInterval, [this] { takeOutputDeviceScanResult(); });
+}
+
+void AudioEngine::startOutputDeviceScan()
+{
     juce::StringArray typeNames;
     for (auto* type : graph.deviceManager().getAvailableDeviceTypes())
         typeNames.add(type->getTypeName());
     outputDeviceScan.start(typeNames);
-    constexpr MainScheduler::Duration pollInterval { 0.02 };
-    outputDeviceScanPoll = scheduler.every(pollInterval, [this] {
-        auto devices = outputDeviceScan.takeResult();
-        if (! devices)
-            return;
-        outputDeviceScanPending = false;
-        const bool changed = storeOutputDevices(std::move(*devices));
-        auto finished = std::exchange(outputDeviceScanDone, nullptr);
-        outputDeviceScanPoll.cancel(); // last: the handle owns this work
-        if (finished)
-            finished(changed);
-    });
+}
+
+void AudioEngine::takeOutputDeviceScanResult()
+{
+    auto devices = outputDeviceScan.takeResult();
+    if (! devices)
+        return;
+    outputDeviceScanChangedList = storeOutputDevices(std::move(*devices)) || outputDeviceScanChangedList;
+    if (std::exchange(outputDeviceScanAgain, false))
+    {
+        startOutputDeviceScan();
+        return;
+    }
+    outputDeviceScanPending = false;
+    auto finished = std::exchange(outputDeviceScanDone, nullptr);
+    outputDeviceScanPoll.cancel(); // last: the handle owns this work
+    if (finished)
+        finished(outputDeviceScanChangedList);
 }
 
 std::optional<AudioOutputDevice> AudioEngine::defaultOutputDevice()

@@ -131,8 +131,14 @@ TEST(OutputDevices, ABackgroundScanMatchesAScanOnTheSpotAndMayOutliveItsEngine)
     engine->rescanOutputDevices();
     const auto onTheSpot = engine->availableOutputDevices();
 
+    // A second request while the scan runs: the scan runs once more, and only the second `done` is called, once.
     std::optional<bool> changed;
-    engine->rescanOutputDevicesInBackground([&](bool listChanged) { changed = listChanged; });
+    int calls = 0;
+    engine->rescanOutputDevicesInBackground([&](bool) { ADD_FAILURE() << "the first done was replaced"; });
+    engine->rescanOutputDevicesInBackground([&](bool listChanged) {
+        changed = listChanged;
+        ++calls;
+    });
     EXPECT_TRUE(engine->isScanningOutputDevices());
     for (int turn = 0; turn < 3000 && ! changed; ++turn)
     {
@@ -141,6 +147,8 @@ TEST(OutputDevices, ABackgroundScanMatchesAScanOnTheSpotAndMayOutliveItsEngine)
     }
     ASSERT_TRUE(changed.has_value());
     EXPECT_FALSE(*changed);
+    scheduler.advance(1.0);
+    EXPECT_EQ(calls, 1);
     EXPECT_FALSE(engine->isScanningOutputDevices());
     EXPECT_EQ(engine->availableOutputDevices(), onTheSpot);
 
