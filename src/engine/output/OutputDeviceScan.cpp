@@ -19,16 +19,20 @@ void OutputDeviceScan::start(const juce::StringArray& typeNames)
         shared->running = true;
         shared->result.reset();
     }
+    runningThreads.fetch_add(1);
     std::thread([names = typeNames, box = shared] {
-        juce::OwnedArray<juce::AudioIODeviceType> types;
-        for (const auto& name : names)
-            if (auto type = createType(name))
-                types.add(type.release());
-        auto devices = scan(types);
-        const std::lock_guard lock(box->mutex);
-        box->running = false;
-        if (! box->abandoned)
-            box->result = std::move(devices);
+        {
+            juce::OwnedArray<juce::AudioIODeviceType> types;
+            for (const auto& name : names)
+                if (auto type = createType(name))
+                    types.add(type.release());
+            auto devices = scan(types);
+            const std::lock_guard lock(box->mutex);
+            box->running = false;
+            if (! box->abandoned)
+                box->result = std::move(devices);
+        }
+        runningThreads.fetch_sub(1); // after the device types are gone
     }).detach();
 }
 
@@ -36,6 +40,11 @@ bool OutputDeviceScan::isRunning() const
 {
     const std::lock_guard lock(shared->mutex);
     return shared->running;
+}
+
+int OutputDeviceScan::threadsRunning()
+{
+    return runningThreads.load();
 }
 
 std::optional<std::vector<AudioOutputDevice>> OutputDeviceScan::takeResult()

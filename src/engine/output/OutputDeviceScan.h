@@ -4,6 +4,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,9 @@ public:
     // Starts a scan of the named device types ("ALSA", "JACK") unless one is running.
     void start(const juce::StringArray& typeNames);
     bool isRunning() const;
+    // Scan threads of every scan object still running, those whose owner has gone included (tests wait for them
+    // before they change what a scan reads, such as the environment).
+    static int threadsRunning();
     // The finished scan's devices, sorted by name, once; nothing while it runs or after it was taken.
     std::optional<std::vector<AudioOutputDevice>> takeResult();
 
@@ -46,6 +50,7 @@ private:
         std::optional<std::vector<AudioOutputDevice>> result;
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    static inline std::atomic<int> runningThreads { 0 };
 };
 
 } // namespace tavo

@@ -2,6 +2,7 @@
 #include "engine/EngineTestSupport.h"
 
 #include "engine/output/AudioOutputDevice.h"
+#include "engine/output/OutputDeviceScan.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -155,7 +156,10 @@ TEST(OutputDevices, ABackgroundScanMatchesAScanOnTheSpotAndMayOutliveItsEngine)
     engine->rescanOutputDevicesInBackground([&](bool) { ADD_FAILURE() << "called after the engine went"; });
     engine.reset();
     scheduler.advance(1.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the scan's own thread ends on its own
+    // The scan's own thread ends on its own; the server (and the environment naming it) outlives it.
+    for (int turn = 0; turn < 3000 && OutputDeviceScan::threadsRunning() > 0; ++turn)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(OutputDeviceScan::threadsRunning(), 0);
 }
 
 } // namespace
