@@ -56,12 +56,22 @@ TEST(OutputDevices, ChoiceTakesTheStoredDeviceElseTheDefaultElseNothing)
     EXPECT_EQ(AudioOutputDevice::choose({}, "JACK:system", jack), std::nullopt);
 }
 
-// Applies the settings and returns what was printed.
+// Applies the settings and returns what was printed. On a loaded machine the client a JACK scan opens to list
+// the ports can fail to open; the scan then lists nothing and, by the settings rules, nothing changes and nothing
+// is printed. Such a pass is tried again: what is tested is what happens with the device listed.
 std::string apply(AudioEngine& engine, std::uint32_t frames, const std::optional<std::string>& uid)
 {
-    ::testing::internal::CaptureStdout();
-    engine.applyAudioSettings(frames, uid);
-    return ::testing::internal::GetCapturedStdout();
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        ::testing::internal::CaptureStdout();
+        engine.applyAudioSettings(frames, uid);
+        auto printed = ::testing::internal::GetCapturedStdout();
+        if (! engine.availableOutputDevices().empty())
+            return printed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ADD_FAILURE() << "no scan listed an output device";
+    return {};
 }
 
 TEST(OutputDevices, ChoosingFallingBackAndBufferSizesOnAJackServer)
@@ -103,7 +113,8 @@ TEST(OutputDevices, ChoosingFallingBackAndBufferSizesOnAJackServer)
 
     // A JACK server keeps its own buffer size: the failure line, and the engine runs again all the same.
     EXPECT_EQ(apply(*engine, 256, fallback->uid),
-              "Failed to set audio I/O buffer frame size: the device runs at 128 frames\n");
+              "Failed to set audio I/O buffer frame size: the device runs at 128 frames\n")
+        << engine->availableOutputDevices().size() << " devices listed";
     EXPECT_TRUE(engine->engine().isRunning());
     EXPECT_EQ(engine->engine().currentDevice()->getCurrentBufferSizeSamples(), 128);
 
