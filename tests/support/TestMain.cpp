@@ -16,8 +16,8 @@ int main(int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
 #if defined(__SANITIZE_ADDRESS__)
-    // Look for leaks now, while the libraries the tests loaded (the GL driver among them) are still loaded:
-    // JUCE's shutdown unloads them, and a leak reported from an unloaded library has no names to suppress it by.
+    // Look for leaks now, while the libraries the tests loaded (the GL driver among them) are still loaded: once
+    // JUCE's shutdown unloads them, blocks that only their own state still holds look leaked, with no names.
     __lsan_do_leak_check();
 #endif
     return result;
