@@ -120,7 +120,7 @@ void CobaltKnob::drawStaticParts(juce::Graphics& g, juce::Rectangle<float> dial)
     drawArc(g, dial.getCentre(), KnobLaw::track);
 }
 
-void CobaltKnob::drawDial(juce::Graphics& g, juce::Rectangle<float> dial, float current)
+void CobaltKnob::drawDial(juce::Graphics& g, juce::Rectangle<float> dial, float current) const
 {
     const auto centre = dial.getCentre();
     KnobLaw::Arc first {}, second {};

@@ -56,7 +56,7 @@ protected:
 
 private:
     void dragStep(juce::Point<float> translation);
-    void drawDial(juce::Graphics& g, juce::Rectangle<float> dial, float value);
+    void drawDial(juce::Graphics& g, juce::Rectangle<float> dial, float value) const;
     void drawArc(juce::Graphics& g, juce::Point<float> centre, const KnobLaw::Arc& arc) const;
     void drawStaticParts(juce::Graphics& g, juce::Rectangle<float> dial) const;
     const juce::Image& staticPartsAt(float scale);

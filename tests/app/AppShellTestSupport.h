@@ -9,8 +9,8 @@
 #include "app/TavoMenuController.h"
 #include "model/SetlistJson.h"
 #include "visuals/TavoVisualProjectionWindowController.h"
+#include "support/ScopedEnvironmentVariable.h"
 
-#include <cstdlib>
 #include <deque>
 #include <map>
 #include <optional>
@@ -59,11 +59,9 @@ class AppShellFixture : public SongControlFixture
 protected:
     void SetUp() override
     {
-        // Only the tests that are about JACK devices talk to the shared JACK server (useTheJackServer), so the
-        // others do not crowd it with clients.
-        if (const char* server = std::getenv("JACK_DEFAULT_SERVER"))
-            jackServer = server;
-        setenv("JACK_DEFAULT_SERVER", "tavo-no-server-for-this-test", 1);
+        // Only the tests that are about JACK devices talk to a JACK server, so the others do not crowd the
+        // shared one with clients.
+        jackServer.emplace("JACK_DEFAULT_SERVER", "tavo-no-server-for-this-test");
         SongControlFixture::SetUp();
         view.reset(); // the main view below owns its own controller
         engine->rescanOutputDevices(); // here and now, so no background look adds a build at a time of its own
@@ -92,15 +90,7 @@ protected:
         content.reset();
         menus.reset();
         SongControlFixture::TearDown();
-        useTheJackServer();
-    }
-
-    void useTheJackServer()
-    {
-        if (jackServer)
-            setenv("JACK_DEFAULT_SERVER", jackServer->c_str(), 1);
-        else
-            unsetenv("JACK_DEFAULT_SERVER");
+        jackServer.reset();
     }
 
     // Opens the main view and runs its appearance.
@@ -166,7 +156,7 @@ protected:
     TavoVisualProjectionWindowController projection;
     InterruptibleDialogs alertDialogs { dialogs };
     std::unique_ptr<TavoMenuController> menus;
-    std::optional<std::string> jackServer;
+    std::optional<ScopedEnvironmentVariable> jackServer;
     std::unique_ptr<TavoAppDelegate> delegate;
     std::unique_ptr<ContentView> content;
     std::vector<Subscription> recorders;

@@ -7,6 +7,7 @@
 #include "engine/AudioEngine.h"
 #include "model/AppState.h"
 #include "support/JackServer.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ScriptedDialogs.h"
 #include "support/UniqueTempFolder.h"
 #include "visuals/TavoVisualProjectionWindowController.h"
@@ -30,9 +31,7 @@ protected:
     {
         // The app opens its output device when the window appears: only the device test talks to the shared
         // JACK server, so the other starts do not crowd it.
-        if (const char* server = std::getenv("JACK_DEFAULT_SERVER"))
-            jackServer = server;
-        setenv("JACK_DEFAULT_SERVER", "tavo-no-server-for-this-test", 1);
+        jackServer.emplace("JACK_DEFAULT_SERVER", "tavo-no-server-for-this-test");
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
         root = makeUniqueTempFolder("tavo-app-startup");
@@ -43,13 +42,7 @@ protected:
         paths = AppPaths { path("config") / "Tavo", path("data") / "Tavo" };
     }
 
-    void useTheJackServer()
-    {
-        if (jackServer)
-            setenv("JACK_DEFAULT_SERVER", jackServer->c_str(), 1);
-        else
-            unsetenv("JACK_DEFAULT_SERVER");
-    }
+    void useTheJackServer() { jackServer.reset(); }
 
     void TearDown() override
     {
@@ -125,7 +118,7 @@ protected:
 
     juce::File root;
     std::string previousTmpDir;
-    std::optional<std::string> jackServer;
+    std::optional<ScopedEnvironmentVariable> jackServer; // none while a test talks to the shared server
     AppPaths paths;
     NotificationCenter center;
     TavoVisualProjectionWindowController projection;

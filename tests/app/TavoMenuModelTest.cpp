@@ -195,15 +195,11 @@ TEST_F(TavoMenuModel, AudioOutputsAreLookedForAgainWhenTheMenusOpen)
         });
     };
 
-    const char* serverName = std::getenv("JACK_DEFAULT_SERVER");
-    const std::optional<std::string> runningServer = serverName ? std::optional<std::string>(serverName) : std::nullopt;
-    ::setenv("JACK_DEFAULT_SERVER", "tavo-no-such-server", 1);
-    engine->rescanOutputDevices();
-    installMenus();
-    if (runningServer)
-        ::setenv("JACK_DEFAULT_SERVER", runningServer->c_str(), 1);
-    else
-        ::unsetenv("JACK_DEFAULT_SERVER");
+    {
+        const ScopedEnvironmentVariable noServer("JACK_DEFAULT_SERVER", "tavo-no-such-server");
+        engine->rescanOutputDevices();
+        installMenus();
+    }
     EXPECT_EQ(jackOutputs(), 0);
 
     menus->rebuild();

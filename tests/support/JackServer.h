@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ScopedEnvironmentVariable.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <fcntl.h>
@@ -46,18 +48,15 @@ inline bool jackServerReachable(std::string& why)
 class PrivateJackServer
 {
 public:
-    PrivateJackServer()
+    PrivateJackServer() : name(chooseName()), serverName("JACK_DEFAULT_SERVER", name)
     {
-        if (const char* previous = std::getenv("JACK_DEFAULT_SERVER"))
-            previousName = previous;
-        if (const char* given = std::getenv("TAVO_PRIVATE_JACK_SERVER"))
+        if (std::getenv("TAVO_PRIVATE_JACK_SERVER") != nullptr)
         {
-            use(given);
             if (! answers())
-                reason = std::string("the server named by TAVO_PRIVATE_JACK_SERVER does not answer: ") + given;
+                reason = "the server named by TAVO_PRIVATE_JACK_SERVER does not answer: " + name;
             return;
         }
-        start("tavo-test-" + juce::Uuid().toString().substring(0, 12).toStdString());
+        start();
     }
 
     ~PrivateJackServer()
@@ -67,10 +66,6 @@ public:
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
         }
-        if (previousName)
-            ::setenv("JACK_DEFAULT_SERVER", previousName->c_str(), 1);
-        else
-            ::unsetenv("JACK_DEFAULT_SERVER");
     }
 
     PrivateJackServer(const PrivateJackServer&) = delete;
@@ -88,11 +83,15 @@ public:
 private:
     static bool answers() { return std::system("jack_lsp >/dev/null 2>&1") == 0; }
 
-    void use(const std::string& name) { ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1); }
-
-    void start(const std::string& name)
+    static std::string chooseName()
     {
-        use(name);
+        if (const char* given = std::getenv("TAVO_PRIVATE_JACK_SERVER"))
+            return given;
+        return "tavo-test-" + juce::Uuid().toString().substring(0, 12).toStdString();
+    }
+
+    void start()
+    {
         std::vector<std::string> args { "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "128" };
         std::vector<char*> argv;
         for (auto& arg : args)
@@ -125,7 +124,8 @@ private:
         reason = "the JACK server started here does not answer";
     }
 
-    std::optional<std::string> previousName;
+    const std::string name;
+    const ScopedEnvironmentVariable serverName; // the server this process's JACK clients reach while it lives
     pid_t pid = 0;
     std::string reason;
 };
