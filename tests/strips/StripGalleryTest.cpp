@@ -100,10 +100,12 @@ TEST_F(StripGallery, WritesPicturesOfTheStripsInTheirStates)
     appState->isMidiLearnMode = false;
 
     click(emptyStrip.instrumentButton());
+    ASSERT_NE(emptyStrip.pluginSelector(), nullptr);
     write("InstrumentPicker", *emptyStrip.pluginSelector());
     emptyStrip.setShowPluginSelector(false);
 
     click(pianoStrip.effectRack());
+    ASSERT_NE(pianoStrip.effectRack().rack(), nullptr);
     write("EffectRack", *pianoStrip.effectRack().rack());
 
     const auto file = toneFile("intro.wav", 3.0, 0.3f);
