@@ -142,7 +142,17 @@ void StageSurface::advanceFrameSoon()
             return;
         surface->frameSoonRequested = false;
         surface->advanceFrame();
+        surface->paintPendingNow();
     });
+}
+
+void StageSurface::paintPendingNow()
+{
+    // The window otherwise paints at its next display refresh, up to a whole frame after the note.
+    if (path.load() != RenderPath::software || ! isShowing())
+        return;
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
 }
 
 void StageSurface::captureFrame(std::uint64_t minimumSerial, FrameCapture callback)

@@ -55,7 +55,8 @@ public:
     void advanceFrame();
 
     // Prepares a frame as soon as the message thread is free, rather than at the next display refresh: for a
-    // change the audience must see at once (a note). Several requests before then make one frame.
+    // change the audience must see at once (a note). Several requests before then make one frame. Drawn in
+    // software, the frame is painted then too, not at the next display refresh.
     void advanceFrameSoon();
 
     // Serial of the last frame prepared with new content (0 before the first).
@@ -78,6 +79,7 @@ private:
     void openGLContextClosing() override;
 
     void fallBackToSoftware(const juce::String& reason);
+    void paintPendingNow();
     void deliverCapture(const StageLayers& frame, const std::function<juce::Image()>& pixels);
     static bool sameFrame(const StageLayers& a, const StageLayers& b);
 
