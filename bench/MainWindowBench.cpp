@@ -1,14 +1,15 @@
 // The main window of the real application (TavoApp: settings, state, engine, window, menu bar), on the display:
-//  (1) start to first paint: from constructing the application to the first paint of the main window that shows
-//      a setlist of 8 mda instruments loaded and running (plug-in scan cache warm), against the same start with
-//      the default one-strip setlist; prints both medians and their ratio;
+//  (1) start-up, once with the JACK server of the environment running and once with none to reach: from
+//      constructing the application with a setlist of 8 mda instruments (plug-in scan cache warm) to
+//      (a) the main window's first paint (the strips may still be loading behind the loading overlay) and
+//      (b) the first paint with all 8 instruments loaded and running; the same with the default one-strip
+//      setlist; and the real Tavo program from process start until its window's pixels show it painted (default
+//      setlist). What the program adds to the in-process default start is its own start-up (loading, JUCE, the X
+//      connection), added to (a) and (b) for the figures from process start with 8 instruments;
 //  (2) a full repaint of the main window at 1920 x 1080 showing a song of 16 strips (the whole window drawn
 //      into an image, as the Linux window peer draws), against the same window showing a song without strips;
-//      prints both medians and their ratio;
-//  (3) the real program from process start: the Tavo binary started with folders of its own (plug-in cache
-//      warm) until its main window's pixels show it painted, with the default setlist; what that adds to (1)'s
-//      default start is the process's own start-up (loading, JUCE, the X connection), which (1) does not see,
-//      so it is added to (1)'s figure for 8 instruments as the estimate from process start.
+//      prints both medians and their ratio.
+// Every figure is a median with its maximum, and the load average is printed with each part.
 // Usage: MainWindowBench [rounds]   (needs a display: run it under Xvfb, 1920 x 1080 or larger)
 
 #include "BenchPlugins.h"
@@ -21,6 +22,7 @@
 #include "controls/TavoLookAndFeel.h"
 #include "model/AppState.h"
 #include "model/SetlistJson.h"
+#include "support/JackServer.h"
 #include "support/XErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,6 +36,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -117,37 +120,43 @@ bool everyStripRunning(TavoApp& app, std::size_t strips, bool instruments = true
     return true;
 }
 
-// Milliseconds from constructing the application to the first paint that shows the setlist's strips running.
-double startToFirstPaint(const bench::BenchPlugins& plugins, const std::optional<std::filesystem::path>& setlist,
-                         std::size_t strips)
+// Milliseconds from constructing the application to (a) the main window's first paint and (b) the first paint
+// that shows the setlist's strips running (-1 when it never comes within a minute).
+struct StartTimes
+{
+    double firstPaint = -1.0;
+    double stripsRunning = -1.0;
+};
+
+StartTimes startOf(const bench::BenchPlugins& plugins, const std::optional<std::filesystem::path>& setlist,
+                   std::size_t strips)
 {
     QuietDialogs dialogs;
-    bool shown = false;
+    StartTimes times;
     const auto start = bench::Clock::now();
-    double elapsed = -1.0;
     {
         TavoApp app(appOptions(plugins, dialogs));
         auto* view = app.contentView();
         if (view == nullptr)
-            return -1.0;
+            return times;
         if (setlist)
             view->model().loadSetlist(*setlist);
+        const auto running = [&] { return everyStripRunning(app, strips, setlist.has_value()); };
         view->onPainted = [&] {
-            if (! shown && everyStripRunning(app, strips, setlist.has_value()))
-            {
-                shown = true;
-                elapsed = bench::millisecondsSince(start);
-            }
+            if (times.firstPaint < 0)
+                times.firstPaint = bench::millisecondsSince(start);
+            if (times.stripsRunning < 0 && running())
+                times.stripsRunning = bench::millisecondsSince(start);
         };
         // Anything that changes repaints; a repaint also follows once the last strip reports.
         bench::pumpUntil([&] {
-            if (! shown && everyStripRunning(app, strips, setlist.has_value()))
+            if (times.stripsRunning < 0 && running())
                 view->repaint();
-            return shown;
+            return times.stripsRunning >= 0;
         }, 60.0);
         view->onPainted = nullptr;
     }
-    return elapsed;
+    return times;
 }
 
 // Milliseconds of full repaints of the main window: the whole window drawn into a 1920 x 1080 image, as the
@@ -295,6 +304,61 @@ double processStartToFirstPaint(const std::filesystem::path& root)
     return elapsed;
 }
 
+std::string loadAverage()
+{
+    double loads[3] {};
+    if (getloadavg(loads, 3) != 3)
+        return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f", loads[0], loads[1], loads[2]);
+    return text;
+}
+
+std::string medianAndMax(const std::vector<double>& figures)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "median %7.1f ms  max %7.1f ms", bench::median(figures),
+                  *std::max_element(figures.begin(), figures.end()));
+    return text;
+}
+
+// Part (1) in the current JACK environment.
+void startUp(const bench::BenchPlugins& plugins, const std::filesystem::path& root,
+             const std::filesystem::path& eight, int rounds)
+{
+    std::vector<double> firstPaint8, running8, firstPaintDefault, runningDefault, program;
+    for (int i = 0; i < rounds; ++i)
+    {
+        const auto withSetlist = startOf(plugins, eight, 8);
+        firstPaint8.push_back(withSetlist.firstPaint);
+        running8.push_back(withSetlist.stripsRunning);
+        const auto withDefault = startOf(plugins, std::nullopt, 1);
+        firstPaintDefault.push_back(withDefault.firstPaint);
+        runningDefault.push_back(withDefault.stripsRunning);
+        program.push_back(processStartToFirstPaint(root));
+    }
+    std::printf("in process, from constructing the app:\n");
+    std::printf("  8 mda instruments: first paint            %s\n", medianAndMax(firstPaint8).c_str());
+    std::printf("  8 mda instruments: all loaded and running %s\n", medianAndMax(running8).c_str());
+    std::printf("  default setlist:   first paint            %s\n", medianAndMax(firstPaintDefault).c_str());
+    std::printf("  default setlist:   its strip shown        %s\n", medianAndMax(runningDefault).c_str());
+    std::printf("the Tavo program, default setlist: process start to first painted window %s\n",
+                medianAndMax(program).c_str());
+
+    // The program's own start-up beyond the in-process default start, added to each in-process figure.
+    const double own = bench::median(program) - bench::median(firstPaintDefault);
+    const auto fromProcessStart = [own](std::vector<double> figures) {
+        for (auto& figure : figures)
+            figure += own;
+        return figures;
+    };
+    std::printf("from process start with 8 mda instruments (the program's own start-up, %.1f ms, added):\n", own);
+    std::printf("  process start to first painted main window        %s   (target: under 1000 ms)\n",
+                medianAndMax(fromProcessStart(firstPaint8)).c_str());
+    std::printf("  process start to all 8 instruments loaded, sounding %s\n",
+                medianAndMax(fromProcessStart(running8)).c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -314,27 +378,30 @@ int main(int argc, char** argv)
         const auto sixteen = writeSetlistFile(plugins, "sixteen.tavo",
                                               { songOf(plugins, "Sixteen strips", 16), songOf(plugins, "Empty", 0) });
 
-        std::vector<double> withSetlist, withDefault;
-        for (int i = 0; i < rounds; ++i)
-        {
-            withSetlist.push_back(startToFirstPaint(plugins, eight, 8));
-            withDefault.push_back(startToFirstPaint(plugins, std::nullopt, 1));
-        }
-        const double a = bench::median(withSetlist), b = bench::median(withDefault);
-        std::printf("startToFirstPaintMs (8 mda instruments, cache warm): median %.1f  max %.1f\n", a,
-                    *std::max_element(withSetlist.begin(), withSetlist.end()));
-        std::printf("startToFirstPaintMs (default setlist):               median %.1f\n", b);
-        std::printf("ratio 8 instruments / default: %.2f   (target: under 1000 ms)\n", b > 0 ? a / b : 0.0);
-
         const auto root = std::filesystem::path(plugins.root.getFullPathName().toStdString());
-        std::vector<double> fromProcessStart;
-        for (int i = 0; i < rounds; ++i)
-            fromProcessStart.push_back(processStartToFirstPaint(root));
-        const double p = bench::median(fromProcessStart);
-        std::printf("processStartToFirstPaintMs (the Tavo program, default setlist): median %.1f  max %.1f\n", p,
-                    *std::max_element(fromProcessStart.begin(), fromProcessStart.end()));
-        std::printf("  the process's own start-up beyond (1): %.1f ms; estimate from process start with 8 mda "
-                    "instruments: %.1f ms   (target: under 1000 ms)\n", p - b, a + (p - b));
+        const std::string ownServer = std::getenv("JACK_DEFAULT_SERVER") != nullptr ? std::getenv("JACK_DEFAULT_SERVER") : "";
+        for (const bool jack : { true, false })
+        {
+            // JACK clients read the server's name when they open, in this process and in the started program.
+            if (jack && ! ownServer.empty())
+                setenv("JACK_DEFAULT_SERVER", ownServer.c_str(), 1);
+            else if (jack)
+                unsetenv("JACK_DEFAULT_SERVER");
+            else
+                setenv("JACK_DEFAULT_SERVER", "tavo-main-window-bench-no-server", 1);
+            std::string why;
+            const bool reachable = testing::jackServerReachable(why);
+            std::printf("\n== %s ==   load average %s\n",
+                        jack ? (reachable ? "JACK server running" : "JACK server expected, none answers")
+                             : "no JACK server",
+                        loadAverage().c_str());
+            startUp(plugins, root, eight, rounds);
+        }
+        if (ownServer.empty())
+            unsetenv("JACK_DEFAULT_SERVER");
+        else
+            setenv("JACK_DEFAULT_SERVER", ownServer.c_str(), 1);
+        std::printf("\n== full repaint ==   load average %s\n", loadAverage().c_str());
 
         QuietDialogs dialogs;
         TavoApp app(appOptions(plugins, dialogs));

@@ -8,6 +8,7 @@
 
 #include <any>
 #include <filesystem>
+#include <utility>
 
 namespace tavo {
 
@@ -189,6 +190,8 @@ void ContentView::paint(juce::Graphics& g)
 
 void ContentView::paintOverChildren(juce::Graphics&)
 {
+    if (onFirstPaint)
+        std::exchange(onFirstPaint, nullptr)();
     if (onPainted)
         onPainted();
 }

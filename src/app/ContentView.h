@@ -65,6 +65,8 @@ public:
 
     // Called after the view has painted (the start-up benchmark waits for the first).
     std::function<void()> onPainted;
+    // Called once, after the view's first paint (never from inside a later one); it must only hand work on.
+    std::function<void()> onFirstPaint;
 
     void paint(juce::Graphics&) override;
     void paintOverChildren(juce::Graphics&) override;

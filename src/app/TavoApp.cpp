@@ -60,6 +60,7 @@ TavoApp::TavoApp(Options appOptions)
     subscriptions.push_back(registry->refreshed.subscribe([this] { state->scanPlugins(); }));
 
     engine = AudioEngine::create(scheduler, options.graph.value_or(deviceRendering()));
+    engine->holdInitialStart(); // until the window has painted
     engine->useInstalledPlugins(*registry);
 
     bar = std::make_unique<TavoMenuBar>(menus);
@@ -104,10 +105,38 @@ void TavoApp::openMainWindow()
         [this](bool mayQuit) { appDelegate.replyToApplicationShouldTerminate(mayQuit); } });
     window = std::make_unique<TavoMainWindow>(std::move(content), bar.get());
     window->onCloseRequest = [this] { requestQuit(); };
+    appearAfterFirstPaint();
+}
 
-    // The window's first showing: the audio settings, then the main view's own appearance.
+void TavoApp::appearAfterFirstPaint()
+{
+    // Applying the audio settings opens the output device, which can take the better part of a second (every
+    // look at a JACK server costs a client's start and end), and the main view's appearance builds the default
+    // setlist's strips. Both wait for the window's first paint, so the player sees the window at once; a window
+    // that never paints (hidden, or a display that draws nothing) gets them after a short wait instead.
+    const auto opening = std::make_shared<bool>(false); // true once this opening has appeared
+    windowOpening = opening;
+    const auto appear = [this, weakOpening = std::weak_ptr<bool>(opening)] {
+        const auto pending = weakOpening.lock(); // gone with the window, or with the app
+        if (pending == nullptr || *pending)
+            return;
+        *pending = true;
+        appearanceFallback.cancel();
+        mainWindowAppeared();
+    };
+    // The painted image reaches the display at the window's next frame tick; the slow steps come after it.
+    window->contentView()->onFirstPaint = [this, appear] { scheduler.post(firstFrameDelay, appear); };
+    appearanceFallback = scheduler.after(paintWaitLimit, appear);
+}
+
+void TavoApp::mainWindowAppeared()
+{
+    // The window's first showing: the engine's first start (queued when it was made), the audio settings, then
+    // the main view's own appearance.
+    engine->releaseInitialStart();
     mainWindowDidAppear();
     window->contentView()->handleAppear();
+    ++appearances;
 
     // The window is resolved once it is on the desktop, after the current pass.
     scheduler.post([this, weak = std::weak_ptr<bool>(alive)] {
@@ -118,6 +147,8 @@ void TavoApp::openMainWindow()
 
 void TavoApp::closeMainWindow()
 {
+    windowOpening.reset();
+    appearanceFallback.cancel();
     window.reset();
 }
 

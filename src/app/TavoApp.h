@@ -4,6 +4,7 @@
 #include "engine/graph/EngineGraph.h"
 #include "engine/hosting/InstalledPluginScanner.h"
 #include "model/AppPaths.h"
+#include "model/MainScheduler.h"
 
 #include <functional>
 #include <memory>
@@ -26,9 +27,10 @@ class TavoMenuController;
 // The application: it makes, in this order, the main scheduler, the settings store, the plug-in registry, the
 // one AppState (defaults, the four settings, recent setlists, the installed plug-ins: the cached list at once,
 // the refreshed one when the background scan in the child process ends), the one AudioEngine (its first
-// start queued), the delegate, the main window with its main view and the menu bar. When the window first
-// shows it applies the stored I/O buffer size and output device, and the main view wires the engine and makes
-// the default setlist when there is none. The menu bar is installed again whenever the window is resolved and
+// start queued), the delegate, the main window with its main view and the menu bar. Right after the window's
+// first paint (so the window shows before the output device is opened) it applies the stored I/O buffer size
+// and output device, and the main view wires the engine and makes the default setlist when there is none; a
+// window that does not paint gets the same after a short wait, and each opening gets them once. The menu bar is installed again whenever the window is resolved and
 // whenever the language, the buffer size or the output device changes (the last two are applied to the
 // engine first). Every request to quit goes through the delegate's deferred answer.
 // Thread: message thread only.
@@ -66,7 +68,8 @@ public:
     // A request to quit (the Quit item, Ctrl+Q, the window's close button, the window manager).
     void requestQuit();
 
-    // Opens the main window with a new main view (when none is open), runs its appearance, and resolves it.
+    // Opens the main window with a new main view (when none is open); its appearance and resolution follow its
+    // first paint.
     void openMainWindow();
     void closeMainWindow();
 
@@ -75,8 +78,15 @@ public:
     void installMenus();
     void mainWindowResolved();
     bool didApplyInitialWindowFrame() const { return initialFrameApplied; }
+    // How many times a main window has appeared (the audio settings applied and the main view's appearance run).
+    int mainWindowAppearances() const { return appearances; }
+
+    // How long a window that has not painted waits for its appearance.
+    static constexpr MainScheduler::Duration paintWaitLimit { 0.5 };
 
 private:
+    void appearAfterFirstPaint();
+    void mainWindowAppeared();
     void mainWindowDidAppear();
     void followSettings();
 
@@ -95,6 +105,10 @@ private:
     std::unique_ptr<TavoMenuBar> bar;
     std::unique_ptr<TavoMainWindow> window;
     bool initialFrameApplied = false;
+    std::shared_ptr<bool> windowOpening; // the open window's appearance is pending while false
+    MainScheduler::Handle appearanceFallback;
+    int appearances = 0;
+    static constexpr MainScheduler::Duration firstFrameDelay { 0.03 };
     std::vector<Subscription> subscriptions;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true); // queued work runs only while the app exists
 };

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <utility>
 
 namespace tavo {
 
@@ -90,9 +91,26 @@ void AudioEngine::scheduleInitialStart()
 {
     std::weak_ptr<AudioEngine> weakSelf = weak_from_this();
     scheduler.post([weakSelf] {
-        if (auto self = weakSelf.lock())
+        auto self = weakSelf.lock();
+        if (self == nullptr)
+            return;
+        if (self->initialStartHeld)
+            self->initialStartDue = true;
+        else
             self->ensureEngineRunning("initialization");
     });
+}
+
+void AudioEngine::holdInitialStart()
+{
+    initialStartHeld = true;
+}
+
+void AudioEngine::releaseInitialStart()
+{
+    initialStartHeld = false;
+    if (std::exchange(initialStartDue, false))
+        ensureEngineRunning("initialization");
 }
 
 void AudioEngine::connectMainMixerToOutput()

@@ -98,6 +98,10 @@ public:
 
     // --- Start and the graph-change bracket ---
     void scheduleInitialStart();
+    // While held, the queued first start waits; releasing runs it when it came due meanwhile. The application
+    // holds it until its window has painted: opening the output device can take the better part of a second.
+    void holdInitialStart();
+    void releaseInitialStart();
     void connectMainMixerToOutput();
     // True when the graph runs afterwards. "routeMIDI" and "panic" never start a stopped graph.
     bool ensureEngineRunning(const std::string& reason);
@@ -384,6 +388,8 @@ private:
     std::int64_t mutationDepth = 0;
     MainScheduler::Handle decayTimer;
     std::optional<std::string> lastStartError;
+    bool initialStartHeld = false;
+    bool initialStartDue = false; // came while held
     std::optional<std::vector<AudioOutputDevice>> outputDevices; // the last scan's, message thread only
     OutputDeviceScan outputDeviceScan;
     MainScheduler::Handle outputDeviceScanPoll;

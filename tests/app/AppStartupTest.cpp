@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <chrono>
 #include <functional>
 
 namespace tavo::testing {
@@ -87,9 +88,11 @@ protected:
         return graph;
     }
 
+    // Started, and the main window has appeared (after its first paint) and been resolved.
     void start(std::optional<EngineGraph::Options> graph = offline())
     {
         app = std::make_unique<TavoApp>(options(graph));
+        ASSERT_TRUE(pumpUntil([&] { return app->mainWindowAppearances() > 0; }, 30000)) << "the window appears";
         pump(100);
     }
 
@@ -163,6 +166,66 @@ TEST_F(AppStartup, OpensTheMainWindowWithTheDefaultSetlistAndTheMenuBar)
     EXPECT_TRUE(pumpUntil([&] { return app->menuBar().getMenuBarNames()[1] == "Datei"; }, 5000));
     app->mainWindowResolved();
     EXPECT_EQ(window->getBounds(), juce::Rectangle<int>(10, 10, 1100, 800));
+}
+
+// The window is painted before its slow start-up steps (the engine's first start and the output device, the
+// default setlist): they follow the first paint once, however often the window paints; a window that never
+// paints gets them all the same, and a window closed before it appeared never does.
+TEST_F(AppStartup, TheWindowPaintsFirstAndAppearsOncePerOpening)
+{
+    app = std::make_unique<TavoApp>(options());
+    auto* view = app->contentView();
+    ASSERT_NE(view, nullptr);
+    int paints = 0;
+    std::optional<int> appearancesAtFirstPaint;
+    std::size_t songsAtFirstPaint = 0;
+    bool runningAtFirstPaint = true;
+    view->onPainted = [&] {
+        if (paints++ > 0)
+            return;
+        appearancesAtFirstPaint = app->mainWindowAppearances();
+        songsAtFirstPaint = app->appState().songs.get().size();
+        runningAtFirstPaint = app->audioEngine().engine().isRunning();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return app->mainWindowAppearances() > 0; }, 30000));
+    EXPECT_EQ(appearancesAtFirstPaint, std::optional<int>(0)) << "painted before the settings and the appearance";
+    EXPECT_EQ(songsAtFirstPaint, 0u);
+    EXPECT_FALSE(runningAtFirstPaint) << "the engine's first start waits for the paint too";
+    EXPECT_TRUE(app->audioEngine().engine().isRunning());
+    for (int i = 0; i < 5; ++i)
+    {
+        view->repaint();
+        pump(40);
+    }
+    view->onPainted = nullptr;
+    EXPECT_GT(paints, 1);
+    EXPECT_EQ(app->mainWindowAppearances(), 1);
+    EXPECT_EQ(app->appState().songs.get().size(), 1u);
+    EXPECT_TRUE(static_cast<bool>(app->audioEngine().pluginComponentResolver));
+
+    const auto waitLimit = static_cast<int>(std::chrono::duration<double, std::milli>(TavoApp::paintWaitLimit).count());
+    struct Opening
+    {
+        const char* what;
+        std::function<void()> afterOpening;
+        int appearances;
+    };
+    const std::vector<Opening> openings {
+        { "a window that never paints", [&] { app->mainWindow()->setVisible(false); }, 2 },
+        { "a window closed before it appears", [&] { app->closeMainWindow(); }, 2 },
+        { "a window opened again", [] {}, 3 },
+    };
+    for (const auto& opening : openings)
+    {
+        SCOPED_TRACE(opening.what);
+        app->closeMainWindow();
+        app->openMainWindow();
+        opening.afterOpening();
+        pumpUntil([&] { return app->mainWindowAppearances() == opening.appearances; }, 30000);
+        pump(2 * waitLimit);
+        EXPECT_EQ(app->mainWindowAppearances(), opening.appearances);
+        EXPECT_EQ(app->appState().songs.get().size(), 1u) << "the songs in place are kept";
+    }
 }
 
 TEST_F(AppStartup, MenuKeysAndTheCloseButtonReachTheirCommandsThroughTheWindow)
