@@ -72,8 +72,7 @@ void CobaltKnob::paint(juce::Graphics& g)
     const auto dial = dialBounds();
     const float current = value.get();
 
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    g.drawImageTransformed(staticPartsAt(scale), juce::AffineTransform::scale(1.0f / scale));
+    staticParts.draw(g, getLocalBounds(), hovered, [this](juce::Graphics& pg, juce::Rectangle<int>) { drawStaticParts(pg, dialBounds()); });
 
     drawDial(g, dial, current);
 
@@ -82,21 +81,6 @@ void CobaltKnob::paint(juce::Graphics& g)
     g.setColour(TavoLookAndFeel::grey(190));
     TavoLookAndFeel::drawFittedLine(g, kind.label(current), TavoLookAndFeel::font(7.0f, TavoLookAndFeel::Weight::bold),
                                     textArea, juce::Justification::centred, 0.6f);
-}
-
-const juce::Image& CobaltKnob::staticPartsAt(float scale)
-{
-    const StaticKey key { getWidth(), getHeight(), scale, hovered };
-    if (key == staticKey && staticParts.isValid())
-        return staticParts;
-    staticKey = key;
-    // Drawn at the device's pixel scale, so the image maps one to one onto the pixels it covers.
-    staticParts = juce::Image(juce::Image::ARGB, std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * scale)),
-                              std::max(1, juce::roundToInt(static_cast<float>(getHeight()) * scale)), true);
-    juce::Graphics g(staticParts);
-    g.addTransform(juce::AffineTransform::scale(scale));
-    drawStaticParts(g, dialBounds());
-    return staticParts;
 }
 
 void CobaltKnob::drawStaticParts(juce::Graphics& g, juce::Rectangle<float> dial) const

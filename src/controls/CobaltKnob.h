@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/Binding.h"
+#include "controls/CachedPicture.h"
 #include "controls/KnobLaw.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,17 +60,6 @@ private:
     void drawDial(juce::Graphics& g, juce::Rectangle<float> dial, float value) const;
     void drawArc(juce::Graphics& g, juce::Point<float> centre, const KnobLaw::Arc& arc) const;
     void drawStaticParts(juce::Graphics& g, juce::Rectangle<float> dial) const;
-    const juce::Image& staticPartsAt(float scale);
-
-    // What the cached static drawing depends on; a change of any of these draws it again.
-    struct StaticKey
-    {
-        int width = 0;
-        int height = 0;
-        float scale = 0.0f;
-        bool hovered = false;
-        bool operator==(const StaticKey&) const = default;
-    };
 
     const Kind kind;
     Binding<float> value;
@@ -78,9 +68,8 @@ private:
     bool hovered = false;
     std::optional<float> dragStart;
     // The caption, the body's shadow, the body, its outline and the track: the same for every value, so they are
-    // drawn once per size, pixel scale and hover state, and painting allocates nothing.
-    juce::Image staticParts;
-    StaticKey staticKey;
+    // drawn once per size, pixel scale and hover state.
+    CachedPicture<bool> staticParts;
     Subscription valueFollow;
 };
 

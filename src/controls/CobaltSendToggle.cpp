@@ -32,9 +32,14 @@ void CobaltSendToggle::clicked()
 
 void CobaltSendToggle::paintButton(juce::Graphics& g, bool, bool)
 {
-    const bool on = value.get();
+    const Look look { value.get(), accent };
+    face.draw(g, getLocalBounds(), look, [this, look](juce::Graphics& pg, juce::Rectangle<int> area) { drawFace(pg, area, look.on); });
+}
+
+void CobaltSendToggle::drawFace(juce::Graphics& g, juce::Rectangle<int> area, bool on) const
+{
     const auto cell = juce::Rectangle<float>(static_cast<float>(width), static_cast<float>(height))
-                          .withCentre(getLocalBounds().toFloat().getCentre());
+                          .withCentre(area.toFloat().getCentre());
 
     g.setColour(TavoLookAndFeel::grey(26));
     g.fillRoundedRectangle(cell, 4.0f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/Binding.h"
+#include "controls/CachedPicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,12 +27,26 @@ public:
     void paintButton(juce::Graphics&, bool highlighted, bool down) override;
     void clicked() override;
 
+    // How many times the face was drawn rather than taken from its picture (for tests).
+    int faceRedrawCount() const { return face.redrawCount(); }
+
 private:
+    struct Look
+    {
+        bool on = false;
+        juce::Colour accent;
+        bool operator==(const Look&) const = default;
+    };
+
+    void drawFace(juce::Graphics& g, juce::Rectangle<int> area, bool on) const;
+
     juce::String label;
     Binding<bool> value;
     juce::Colour accent;
     std::function<void()> onChanged;
     Subscription valueFollow;
+    // The whole face depends only on the state and the accent, so it is kept as a picture.
+    CachedPicture<Look> face;
 };
 
 } // namespace tavo

@@ -106,6 +106,20 @@ void CobaltSplitRangeControl::resized()
 
 void CobaltSplitRangeControl::paint(juce::Graphics& g)
 {
+    frame.draw(g, getLocalBounds(), {}, [this](juce::Graphics& pg, juce::Rectangle<int>) { drawFrame(pg); });
+
+    const auto track = trackBounds();
+    const auto bar = TrackLaw::splitBar(minNote.get(), maxNote.get(), noteRange.lower, noteRange.upper, track.getWidth());
+    g.setColour(accent.withAlpha(0.55f));
+    g.fillRoundedRectangle(juce::Rectangle<float>(track.getX() + static_cast<float>(bar.start), track.getCentreY() - 4.0f,
+                                                  static_cast<float>(bar.width), 8.0f),
+                           3.0f);
+    CompactPanel::drawThumb(g, { thumbX(false), track.getCentreY() });
+    CompactPanel::drawThumb(g, { thumbX(true), track.getCentreY() });
+}
+
+void CobaltSplitRangeControl::drawFrame(juce::Graphics& g) const
+{
     const auto bounds = getLocalBounds().toFloat();
     CompactPanel::drawBackground(g, bounds);
     CompactPanel::drawCaption(g, bounds, caption);
@@ -114,16 +128,7 @@ void CobaltSplitRangeControl::paint(juce::Graphics& g)
     g.setFont(CompactPanel::captionFont());
     g.setColour(TavoLookAndFeel::grey(142));
     g.drawText("-", dash, juce::Justification::centred, false);
-
-    const auto track = trackBounds();
-    const auto bar = TrackLaw::splitBar(minNote.get(), maxNote.get(), noteRange.lower, noteRange.upper, track.getWidth());
-    CompactPanel::drawGroove(g, track);
-    g.setColour(accent.withAlpha(0.55f));
-    g.fillRoundedRectangle(juce::Rectangle<float>(track.getX() + static_cast<float>(bar.start), track.getCentreY() - 4.0f,
-                                                  static_cast<float>(bar.width), 8.0f),
-                           3.0f);
-    CompactPanel::drawThumb(g, { thumbX(false), track.getCentreY() });
-    CompactPanel::drawThumb(g, { thumbX(true), track.getCentreY() });
+    CompactPanel::drawGroove(g, trackBounds());
 }
 
 void CobaltSplitRangeControl::mouseDown(const juce::MouseEvent& event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/Binding.h"
+#include "controls/CachedPicture.h"
 #include "controls/EditableIntBadge.h"
 #include "controls/TrackLaw.h"
 
@@ -43,6 +44,7 @@ public:
 private:
     void dragTo(float x);
     void notifyChanged();
+    void drawFrame(juce::Graphics& g) const;
     Binding<std::int64_t> lowBinding();
     Binding<std::int64_t> highBinding();
 
@@ -56,6 +58,8 @@ private:
     std::optional<TrackLaw::SplitThumb> heldThumb;
     Subscription minFollow;
     Subscription maxFollow;
+    // The panel, caption, dash and groove: the same for every range, so drawn once per size and pixel scale.
+    CachedPicture<> frame;
 };
 
 } // namespace tavo

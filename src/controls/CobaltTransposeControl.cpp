@@ -59,9 +59,12 @@ void CobaltTransposeControl::resized()
 
 void CobaltTransposeControl::paint(juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    CompactPanel::drawBackground(g, bounds);
-    CompactPanel::drawCaption(g, bounds, "Transpose");
+    frame.draw(g, getLocalBounds(), {}, [this](juce::Graphics& pg, juce::Rectangle<int>) {
+        const auto bounds = getLocalBounds().toFloat();
+        CompactPanel::drawBackground(pg, bounds);
+        CompactPanel::drawCaption(pg, bounds, "Transpose");
+        CompactPanel::drawGroove(pg, trackBounds());
+    });
 
     const auto track = trackBounds();
     const double width = TrackLaw::effectiveWidth(track.getWidth());
@@ -70,7 +73,6 @@ void CobaltTransposeControl::paint(juce::Graphics& g)
     const auto bar = TrackLaw::transposeBar(current, range.lower, range.upper, width);
     const auto xc = static_cast<float>(width * 0.5);
 
-    CompactPanel::drawGroove(g, track);
     g.setColour(accent.withAlpha(0.55f));
     g.fillRect(juce::Rectangle<float>(track.getX() + static_cast<float>(bar.start), track.getCentreY() - 3.0f,
                                       static_cast<float>(bar.width), 6.0f));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/Binding.h"
+#include "controls/CachedPicture.h"
 #include "controls/EditableIntBadge.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,6 +48,8 @@ private:
     EditableIntBadge valueBadge;
     bool dragging = false;
     Subscription valueFollow;
+    // The panel, caption and groove: the same for every value, so drawn once per size and pixel scale.
+    CachedPicture<> frame;
 };
 
 } // namespace tavo

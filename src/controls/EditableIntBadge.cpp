@@ -89,16 +89,22 @@ void EditableIntBadge::cancel()
 
 void EditableIntBadge::paint(juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
+    const Look look { editing, editing ? juce::String() : displayedText() };
+    face.draw(g, getLocalBounds(), look, [&look](juce::Graphics& pg, juce::Rectangle<int> area) { drawFace(pg, area, look); });
+}
+
+void EditableIntBadge::drawFace(juce::Graphics& g, juce::Rectangle<int> area, const Look& look)
+{
+    const auto bounds = area.toFloat();
     g.setColour(TavoLookAndFeel::grey(16));
     g.fillRoundedRectangle(bounds, 3.0f);
-    g.setColour(TavoLookAndFeel::grey(editing ? 90 : 62));
+    g.setColour(TavoLookAndFeel::grey(look.editing ? 90 : 62));
     g.drawRoundedRectangle(bounds.reduced(0.5f), 3.0f, 1.0f);
 
-    if (! editing)
+    if (! look.editing)
     {
         g.setColour(juce::Colours::white);
-        TavoLookAndFeel::drawFittedLine(g, displayedText(), badgeFont(), bounds.reduced(2.0f, 0.0f),
+        TavoLookAndFeel::drawFittedLine(g, look.text, badgeFont(), bounds.reduced(2.0f, 0.0f),
                                         juce::Justification::centred, 0.8f);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/Binding.h"
+#include "controls/CachedPicture.h"
 #include "controls/IntBadgeEntry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,6 +45,15 @@ public:
     bool keyPressed(const juce::KeyPress&) override;
 
 private:
+    struct Look
+    {
+        bool editing = false;
+        juce::String text;
+        bool operator==(const Look&) const = default;
+    };
+
+    static void drawFace(juce::Graphics& g, juce::Rectangle<int> area, const Look& look);
+
     Binding<std::int64_t> value;
     const IntBadgeEntry::Range range;
     const std::function<std::string(std::int64_t)> display;
@@ -51,6 +61,8 @@ private:
     juce::TextEditor field;
     bool editing = false;
     Subscription valueFollow;
+    // The face (frame and text) is drawn again only when the text or the editing state changes.
+    CachedPicture<Look> face;
 };
 
 } // namespace tavo

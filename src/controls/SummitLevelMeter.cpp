@@ -143,19 +143,65 @@ void SummitLevelMeter::repaintIfChanged()
 
 void SummitLevelMeter::paint(juce::Graphics& g)
 {
+    // Each pixel is copied whole from one of two pictures, the frame all unlit or all lit. The lit part of each lane
+    // is cut, in device pixels, between the lanes and through the middle of the one-point gap above its highest lit
+    // segment.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Point<int> size { getWidth(), getHeight() };
+    const int n = settings.segmentCount;
+    const auto& unlit = unlitFrame.pictureAt(scale, size, {}, [this](juce::Graphics& pg, juce::Rectangle<int>) { drawFrame(pg, 0, 0); });
+    const auto& lit = litFrame.pictureAt(scale, size, {}, [this, n](juce::Graphics& pg, juce::Rectangle<int>) { drawFrame(pg, n, n); });
+
+    const int between = juce::roundToInt((1.0 + settings.laneWidth + 0.75) * scale);
+    const double segment = MeterBallistics::segmentHeight(settings.height, n);
+    const auto bounds = unlit.getBounds();
+    for (int i = 0; i < 2; ++i)
+    {
+        const int litCount = MeterBallistics::litSegmentCount(n, sides[i].displayed);
+        const int top = litCount == 0   ? bounds.getHeight()
+                        : litCount >= n ? 0
+                                        : juce::roundToInt((settings.height - litCount * (segment + 1.0) + 0.5) * scale);
+        const auto columns = i == 0 ? bounds.withRight(between) : bounds.withLeft(between);
+        copyPart(g, unlit, columns.withBottom(top), scale);
+        copyPart(g, lit, columns.withTop(top), scale);
+    }
+
+    drawHold(g, 1.0f, sides[0]);
+    drawHold(g, 1.0f + static_cast<float>(settings.laneWidth) + 1.5f, sides[1]);
+}
+
+void SummitLevelMeter::copyPart(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> pixels, float scale)
+{
+    if (pixels.isEmpty())
+        return;
+    g.drawImageTransformed(picture.getClippedImage(pixels),
+                           juce::AffineTransform::translation(static_cast<float>(pixels.getX()), static_cast<float>(pixels.getY()))
+                               .scaled(1.0f / scale));
+}
+
+void SummitLevelMeter::paintWithoutPictures(juce::Graphics& g) const
+{
+    drawFrame(g, MeterBallistics::litSegmentCount(settings.segmentCount, sides[0].displayed),
+              MeterBallistics::litSegmentCount(settings.segmentCount, sides[1].displayed));
+    drawHold(g, 1.0f, sides[0]);
+    drawHold(g, 1.0f + static_cast<float>(settings.laneWidth) + 1.5f, sides[1]);
+}
+
+void SummitLevelMeter::drawFrame(juce::Graphics& g, int litLeft, int litRight) const
+{
     const auto frame = juce::Rectangle<float>(static_cast<float>(frameWidth()), static_cast<float>(settings.height));
     g.setColour(TavoLookAndFeel::grey(18));
     g.fillRect(frame);
 
     const auto lane = static_cast<float>(settings.laneWidth);
-    drawLane(g, 1.0f, sides[0]);
-    drawLane(g, 1.0f + lane + 1.5f, sides[1]);
+    drawLane(g, 1.0f, litLeft);
+    drawLane(g, 1.0f + lane + 1.5f, litRight);
 
     g.setColour(TavoLookAndFeel::grey(40));
     g.drawRect(frame, 0.5f);
 }
 
-void SummitLevelMeter::drawLane(juce::Graphics& g, float x, const MeterBallistics::Side& side) const
+void SummitLevelMeter::drawLane(juce::Graphics& g, float x, int lit) const
 {
     const int n = settings.segmentCount;
     const auto laneWidth = static_cast<float>(settings.laneWidth);
@@ -167,8 +213,7 @@ void SummitLevelMeter::drawLane(juce::Graphics& g, float x, const MeterBallistic
     for (int i = 0; i < n; ++i)
     {
         const float bottom = height - static_cast<float>(i) * (segment + 1.0f);
-        const bool lit = MeterBallistics::isLit(i, n, side.displayed);
-        const auto colour = zoneColour(MeterBallistics::zone(i, n)).withAlpha(lit ? 0.95f : 0.13f);
+        const auto colour = zoneColour(MeterBallistics::zone(i, n)).withAlpha(i < lit ? 0.95f : 0.13f);
         if (colour != runColour && ! run.isEmpty())
         {
             g.setColour(runColour);
@@ -180,13 +225,17 @@ void SummitLevelMeter::drawLane(juce::Graphics& g, float x, const MeterBallistic
     }
     g.setColour(runColour);
     g.fillPath(run);
+}
 
-    if (settings.peakHoldEnabled && side.hold > MeterBallistics::holdDrawThreshold)
-    {
-        const float bottom = height - static_cast<float>(std::min(side.hold, 1.0)) * height;
-        g.setColour(juce::Colours::white.withAlpha(0.92f));
-        g.fillRect(x + laneWidth / 2.0f - (laneWidth + 1.0f) / 2.0f, bottom - 1.6f, laneWidth + 1.0f, 1.6f);
-    }
+void SummitLevelMeter::drawHold(juce::Graphics& g, float x, const MeterBallistics::Side& side) const
+{
+    if (! settings.peakHoldEnabled || side.hold <= MeterBallistics::holdDrawThreshold)
+        return;
+    const auto laneWidth = static_cast<float>(settings.laneWidth);
+    const auto height = static_cast<float>(settings.height);
+    const float bottom = height - static_cast<float>(std::min(side.hold, 1.0)) * height;
+    g.setColour(juce::Colours::white.withAlpha(0.92f));
+    g.fillRect(x + laneWidth / 2.0f - (laneWidth + 1.0f) / 2.0f, bottom - 1.6f, laneWidth + 1.0f, 1.6f);
 }
 
 } // namespace tavo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/CachedPicture.h"
 #include "controls/MeterBallistics.h"
 #include "controls/SummitMeterClock.h"
 
@@ -52,6 +53,8 @@ public:
     int repaintCount() const { return repaints; }
 
     void paint(juce::Graphics&) override;
+    // What paint() draws, drawn directly rather than copied from the pictures (for tests and the benchmark).
+    void paintWithoutPictures(juce::Graphics&) const;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 
@@ -68,7 +71,12 @@ private:
     void repaintIfChanged();
     void updateRegistration();
     std::pair<float, float> aggregate() const;
-    void drawLane(juce::Graphics& g, float x, const MeterBallistics::Side& side) const;
+    // The frame and its outline with the lowest `lit` segments of each lane lit.
+    void drawFrame(juce::Graphics& g, int litLeft, int litRight) const;
+    void drawLane(juce::Graphics& g, float x, int lit) const;
+    void drawHold(juce::Graphics& g, float x, const MeterBallistics::Side& side) const;
+    // Copies the given device pixels of a picture to the same place.
+    static void copyPart(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> pixels, float scale);
 
     SummitMeterClock& clock;
     const std::shared_ptr<AudioChannel> channel;
@@ -78,6 +86,9 @@ private:
     Look painted;
     bool shownOnce = false;
     int repaints = 0;
+    // The frame all unlit and all lit, drawn once per size and pixel scale; a paint copies the lit part over.
+    CachedPicture<> unlitFrame;
+    CachedPicture<> litFrame;
 };
 
 } // namespace tavo
