@@ -150,13 +150,21 @@ void AudioEffectRackButton::addEffectSlot(const PluginComponent& component)
 
 void AudioEffectRackButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    const bool active = activeSlotCount() >= 1;
+    const Look look { activeSlotCount(), accent, highlighted, down };
+    picture.draw(g, getLocalBounds(), look, [this, &look](juce::Graphics& pg, juce::Rectangle<int> area) { drawFace(pg, area, look); });
+}
+
+void AudioEffectRackButton::drawFace(juce::Graphics& g, juce::Rectangle<int> area, const Look& look) const
+{
+    const auto bounds = area.toFloat();
+    const bool active = look.count >= 1;
+    const bool highlighted = look.highlighted, down = look.down;
+    const auto accent = look.accent;
     const auto fill = StripLayout::buttonFill(TavoLookAndFeel::grey(24), highlighted, down);
     StripLayout::fillFramed(g, bounds, 3.0f, fill, active ? fill.interpolatedWith(accent, 0.65f) : TavoLookAndFeel::grey(62));
 
     const auto foreground = active ? accent : TavoLookAndFeel::grey(175);
-    const auto countText = juce::String(static_cast<int>(activeSlotCount()));
+    const auto countText = juce::String(static_cast<int>(look.count));
     const auto countFont = TavoLookAndFeel::monoFont(8.0f, TavoLookAndFeel::Weight::bold);
     const float countWidth = countFont.getStringWidthFloat(countText);
     const float total = 10.0f + 5.0f + countWidth;

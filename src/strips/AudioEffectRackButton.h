@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/CachedPicture.h"
 #include "controls/Binding.h"
 #include "model/AudioPluginSlot.h"
 #include "model/Language.h"
@@ -65,7 +66,18 @@ public:
     void clicked() override { openRack(); }
 
 private:
+    // What the badge's face is drawn from; it is kept as a picture and drawn again when any of it changes.
+    struct Look
+    {
+        std::size_t count = 0;
+        juce::Colour accent;
+        bool highlighted = false;
+        bool down = false;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+
     void loadComponentsIfEmpty();
+    void drawFace(juce::Graphics& g, juce::Rectangle<int> area, const Look& look) const;
 
     juce::String title;
     juce::Colour accent;
@@ -77,6 +89,7 @@ private:
     Language language = Language::english;
     StripPopover popover;
     juce::Path plug; // the symbol, made once
+    CachedPicture<Look> picture;
 };
 
 } // namespace tavo

@@ -35,22 +35,28 @@ void InstrumentButton::setFace(Face newFace)
 
 void InstrumentButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    StripLayout::fillFramed(g, bounds, 3.0f, StripLayout::buttonFill(current.fill, highlighted && isEnabled(), down),
-                            current.outline);
+    const Look look { current, highlighted && isEnabled(), down, isEnabled() };
+    picture.draw(g, getLocalBounds(), look, [&look](juce::Graphics& pg, juce::Rectangle<int> area) { drawFace(pg, area, look); });
+}
+
+void InstrumentButton::drawFace(juce::Graphics& g, juce::Rectangle<int> area, const Look& look)
+{
+    const auto bounds = area.toFloat();
+    StripLayout::fillFramed(g, bounds, 3.0f, StripLayout::buttonFill(look.face.fill, look.highlighted, look.down),
+                            look.face.outline);
 
     const auto font = TavoLookAndFeel::font(8.5f, TavoLookAndFeel::Weight::bold);
     const auto textArea = bounds.reduced(4.0f, 0.0f);
-    const auto colour = current.textColour.withMultipliedAlpha(isEnabled() ? 1.0f : 0.6f);
-    if (TavoIcons::forSymbol(current.text.substring(0, 1).toStdString()))
+    const auto colour = look.face.textColour.withMultipliedAlpha(look.enabled ? 1.0f : 0.6f);
+    if (TavoIcons::forSymbol(look.face.text.substring(0, 1).toStdString()))
     {
-        TavoIcons::drawText(g, current.text, font, textArea, colour, juce::Justification::centred,
+        TavoIcons::drawText(g, look.face.text, font, textArea, colour, juce::Justification::centred,
                             TavoLookAndFeel::Weight::bold);
         return;
     }
     g.setColour(colour);
     g.setFont(font);
-    g.drawText(current.text, textArea, juce::Justification::centred, true);
+    g.drawText(look.face.text, textArea, juce::Justification::centred, true);
 }
 
 } // namespace tavo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/CachedPicture.h"
 #include "model/Language.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,7 +39,20 @@ public:
     void paintButton(juce::Graphics&, bool highlighted, bool down) override;
 
 private:
+    // What the face is drawn from; it is kept as a picture and drawn again when any of it changes.
+    struct Look
+    {
+        Face face;
+        bool highlighted = false;
+        bool down = false;
+        bool enabled = true;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+
+    static void drawFace(juce::Graphics& g, juce::Rectangle<int> area, const Look& look);
+
     Face current;
+    CachedPicture<Look> picture;
 };
 
 } // namespace tavo

@@ -37,8 +37,15 @@ void StripFlagButton::setOn(bool isOn)
 
 void StripFlagButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    g.setColour(StripLayout::buttonFill(on ? colours.backgroundOn : colours.backgroundOff, highlighted, down));
+    const Look look { on, highlighted, down, caption };
+    picture.draw(g, getLocalBounds(), look, [this, &look](juce::Graphics& pg, juce::Rectangle<int> area) { drawFace(pg, area, look); });
+}
+
+void StripFlagButton::drawFace(juce::Graphics& g, juce::Rectangle<int> area, const Look& look) const
+{
+    const auto bounds = area.toFloat();
+    const bool on = look.on;
+    g.setColour(StripLayout::buttonFill(on ? colours.backgroundOn : colours.backgroundOff, look.highlighted, look.down));
     g.fillRoundedRectangle(bounds, 2.0f);
     g.setColour(on ? colours.textOn : colours.textOff);
     g.setFont(TavoLookAndFeel::font(8.0f, TavoLookAndFeel::Weight::bold));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/CachedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tavo {
@@ -28,9 +30,22 @@ public:
     void paintButton(juce::Graphics&, bool highlighted, bool down) override;
 
 private:
+    // What the face is drawn from (the colours are fixed); it is kept as a picture and drawn again when any changes.
+    struct Look
+    {
+        bool on = false;
+        bool highlighted = false;
+        bool down = false;
+        juce::String caption;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+
+    void drawFace(juce::Graphics& g, juce::Rectangle<int> area, const Look& look) const;
+
     Colours colours;
     juce::String caption;
     bool on = false;
+    CachedPicture<Look> picture;
 };
 
 } // namespace tavo
