@@ -74,6 +74,19 @@ std::string apply(AudioEngine& engine, std::uint32_t frames, const std::optional
     return {};
 }
 
+// Looks for the output devices until a look finds the default (see above: a look can fail to open its client).
+std::optional<AudioOutputDevice> lookForTheDefault(AudioEngine& engine)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        engine.rescanOutputDevices();
+        if (auto found = engine.defaultOutputDevice())
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return std::nullopt;
+}
+
 TEST(OutputDevices, ChoosingFallingBackAndBufferSizesOnAJackServer)
 {
     PrivateJackServer server;
@@ -90,10 +103,9 @@ TEST(OutputDevices, ChoosingFallingBackAndBufferSizesOnAJackServer)
     ASSERT_TRUE(engine->engine().isRunning());
 
     EXPECT_TRUE(engine->availableOutputDevices().empty()) << "no list before the first look";
-    engine->rescanOutputDevices();
+    const auto fallback = lookForTheDefault(*engine);
+    ASSERT_TRUE(fallback.has_value()) << "no look found the server's device";
     const auto devices = engine->availableOutputDevices();
-    const auto fallback = engine->defaultOutputDevice();
-    ASSERT_TRUE(fallback.has_value());
     EXPECT_EQ(fallback->uid.rfind("JACK:", 0), 0u) << "a running JACK server is the default";
     EXPECT_NE(std::find(devices.begin(), devices.end(), *fallback), devices.end());
 
