@@ -7,23 +7,23 @@
 
 namespace tavo {
 
-// A drawing kept as an image at the device's pixel scale, so the software renderer fills its paths once rather
-// than at every paint. `Look` holds everything the drawing depends on besides size and pixel scale (colours,
-// hover, state, text) and compares with ==; a change of any of them, of the size or of the scale draws it again.
-// The image covers the area given from its top-left corner and maps one to one onto the pixels it covers, so
-// it draws what the direct drawing would (within a step of rounding per channel).
-// Thread: message thread only.
 // The look of a drawing that depends on nothing but its size and pixel scale.
 struct FixedLook
 {
     bool operator==(const FixedLook&) const = default;
 };
 
+// A drawing kept as an image at the device's pixel scale, so the software renderer fills its paths once rather
+// than at every paint. `Look` holds everything the drawing depends on besides size and pixel scale (colours,
+// hover, state, text) and compares with ==; a change of any of them, of the size or of the scale draws it again.
+// The image covers the area given from its top-left corner and maps one to one onto the pixels it covers, so
+// it draws what the direct drawing would (within a step of rounding per channel).
+// Thread: message thread only.
 template <typename Look = FixedLook>
 class CachedPicture
 {
 public:
-    // Draws the picture over `area`, first drawing it with draw(graphics, areaFromOrigin) if anything changed.
+    // Draws the picture over `area`, first drawing it with drawLook(graphics, areaFromOrigin) if anything changed.
     template <typename Draw>
     void draw(juce::Graphics& g, juce::Rectangle<int> area, const Look& look, Draw&& drawLook)
     {
