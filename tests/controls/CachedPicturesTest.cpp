@@ -6,9 +6,9 @@
 #include "controls/SummitLevelMeter.h"
 #include "model/Observable.h"
 #include "model/VirtualScheduler.h"
+#include "support/ComponentPictures.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,33 +25,14 @@ class CachedPictures : public testing::LookFixture
 protected:
     static juce::Image draw(juce::Component& component, float scale, bool withoutPictures = false)
     {
-        juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(component.getWidth()) * scale),
-                          juce::roundToInt(static_cast<float>(component.getHeight()) * scale), true);
-        juce::Graphics g(image);
-        g.addTransform(juce::AffineTransform::scale(scale));
-        if (withoutPictures)
+        if (! withoutPictures)
+            return testing::pictureOf(component, scale);
+        return testing::pictureOf(component, scale, [&component](juce::Graphics& g) {
             static_cast<SummitLevelMeter&>(component).paintWithoutPictures(g);
-        else
-            component.paintEntireComponent(g, true);
-        return image;
+        });
     }
 
-    // The largest difference of any channel of any pixel; 256 when the sizes differ.
-    static int difference(const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return 256;
-        int largest = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
-                for (const auto& [u, v] : { std::pair { p.getRed(), q.getRed() }, std::pair { p.getGreen(), q.getGreen() },
-                                           std::pair { p.getBlue(), q.getBlue() }, std::pair { p.getAlpha(), q.getAlpha() } })
-                    largest = std::max(largest, std::abs(static_cast<int>(u) - static_cast<int>(v)));
-            }
-        return largest;
-    }
+    static int difference(const juce::Image& a, const juce::Image& b) { return testing::largestPixelDifference(a, b); }
 };
 
 // What the send toggle, the split range and the transpose control (with their badges) are drawn from.

@@ -12,6 +12,7 @@
 #include "controls/NoteName.h"
 #include "controls/TavoLogo.h"
 #include "engine/AudioChannel.h"
+#include "support/ComponentPictures.h"
 #include "support/UniqueTempFolder.h"
 
 #include <cstdint>
@@ -341,23 +342,8 @@ TEST_F(CompactControls, LogoShowsThePictureLetterboxedOrTheText)
 // state draws.
 TEST_F(CompactControls, KnobDrawsWhatANewKnobDrawsAfterEachChange)
 {
-    const auto draw = [](CobaltKnob& knob, float scale) {
-        juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(knob.getWidth()) * scale),
-                          juce::roundToInt(static_cast<float>(knob.getHeight()) * scale), true);
-        juce::Graphics g(image);
-        g.addTransform(juce::AffineTransform::scale(scale));
-        knob.paintEntireComponent(g, true);
-        return image;
-    };
-    const auto same = [](const juce::Image& a, const juce::Image& b) {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt(x, y).getARGB() != b.getPixelAt(x, y).getARGB())
-                    return false;
-        return true;
-    };
+    const auto draw = [](CobaltKnob& knob, float scale) { return testing::pictureOf(knob, scale); };
+    const auto same = testing::samePixels;
 
     struct State
     {

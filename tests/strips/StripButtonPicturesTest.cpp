@@ -2,6 +2,7 @@
 #include "strips/AudioEffectRackButton.h"
 #include "strips/InstrumentButton.h"
 #include "strips/StripFlagButton.h"
+#include "support/ComponentPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -59,27 +60,6 @@ struct Buttons
     StripFlagButton mute;
 };
 
-juce::Image draw(juce::Component& component, float scale)
-{
-    juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(component.getWidth()) * scale),
-                      juce::roundToInt(static_cast<float>(component.getHeight()) * scale), true);
-    juce::Graphics g(image);
-    g.addTransform(juce::AffineTransform::scale(scale));
-    component.paintEntireComponent(g, true);
-    return image;
-}
-
-bool same(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y).getARGB() != b.getPixelAt(x, y).getARGB())
-                return false;
-    return true;
-}
-
 // The buttons keep their faces as pictures. After each change of what a face shows (text, colours, enabled,
 // hover, press, accent, effect count, flag, caption, pixel scale) a button must draw what a new button in the
 // same state draws, and something else than before.
@@ -122,10 +102,11 @@ TEST(StripButtonPictures, ButtonsDrawWhatNewButtonsDrawAfterEachChange)
             bool anyChanged = previous.empty();
             for (std::size_t i = 0; i < cached.all().size(); ++i)
             {
-                drawn.push_back(draw(*cached.all()[i], state.scale));
-                EXPECT_TRUE(same(drawn.back(), draw(*fresh.all()[i], state.scale))) << "button " << i;
+                drawn.push_back(testing::pictureOf(*cached.all()[i], state.scale));
+                EXPECT_TRUE(testing::samePixels(drawn.back(), testing::pictureOf(*fresh.all()[i], state.scale)))
+                    << "button " << i;
                 if (! previous.empty())
-                    anyChanged = anyChanged || ! same(drawn.back(), previous[i]);
+                    anyChanged = anyChanged || ! testing::samePixels(drawn.back(), previous[i]);
             }
             EXPECT_TRUE(anyChanged);
             previous = drawn;
