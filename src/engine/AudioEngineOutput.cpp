@@ -76,7 +76,7 @@ void AudioEngine::takeOutputDeviceScanResult()
 std::optional<AudioOutputDevice> AudioEngine::defaultOutputDevice()
 {
     for (auto* type : graph.deviceManager().getAvailableDeviceTypes())
-        type->scanForDevices();
+        OutputDeviceScan::scanType(*type);
     return defaultOfScannedTypes();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/graph/InternalProcessor.h"
 #include "engine/graph/MixerNode.h"
 #include "engine/graph/SampleCleaning.h"
+#include "engine/output/OutputDeviceScan.h"
 
 #include <algorithm>
 #include <thread>
@@ -497,7 +498,7 @@ std::optional<std::string> EngineGraph::openDevice()
     {
         if (opts.deviceType.isNotEmpty() && candidate->getTypeName() != opts.deviceType)
             continue;
-        candidate->scanForDevices();
+        OutputDeviceScan::scanType(*candidate);
         if (opts.deviceType.isNotEmpty() || ! candidate->getDeviceNames(false).isEmpty())
         {
             type = candidate;

@@ -1,5 +1,6 @@
 #include "engine/output/OutputDeviceScan.h"
 
+#include <chrono>
 #include <thread>
 
 namespace tavo {
@@ -58,12 +59,22 @@ std::vector<AudioOutputDevice> OutputDeviceScan::scan(const juce::OwnedArray<juc
     std::vector<AudioOutputDevice> devices;
     for (auto* type : types)
     {
-        type->scanForDevices();
+        scanType(*type);
         for (const auto& name : type->getDeviceNames(false))
             devices.push_back(AudioOutputDevice::of(type->getTypeName().toStdString(), name.toStdString()));
     }
     AudioOutputDevice::sortByName(devices);
     return devices;
+}
+
+void OutputDeviceScan::scanType(juce::AudioIODeviceType& type)
+{
+    type.scanForDevices();
+    if (type.getTypeName() != "JACK" || ! type.getDeviceNames(false).isEmpty())
+        return;
+    constexpr auto settle = std::chrono::milliseconds(50);
+    std::this_thread::sleep_for(settle);
+    type.scanForDevices();
 }
 
 std::unique_ptr<juce::AudioIODeviceType> OutputDeviceScan::createType(const juce::String& typeName)

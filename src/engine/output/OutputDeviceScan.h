@@ -38,6 +38,11 @@ public:
     // Scans the device types given on the calling thread; used by the scan's own thread and by callers that
     // need the list at once.
     static std::vector<AudioOutputDevice> scan(const juce::OwnedArray<juce::AudioIODeviceType>& types);
+    // Has one device type look for its devices. A JACK look opens a client of the server, and a server under
+    // load can refuse one such open now and then, which would make its devices vanish from one look: a JACK
+    // look that finds nothing is made once more after a moment. (Without a server an open fails in a few
+    // milliseconds, so the second look costs little.)
+    static void scanType(juce::AudioIODeviceType& type);
     // A fresh device type object of the name, or none for a name this build does not know.
     static std::unique_ptr<juce::AudioIODeviceType> createType(const juce::String& typeName);
 

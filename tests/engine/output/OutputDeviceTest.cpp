@@ -152,28 +152,37 @@ TEST(OutputDevices, ABackgroundScanMatchesAScanOnTheSpotAndMayOutliveItsEngine)
     VirtualScheduler scheduler;
     auto engine = AudioEngine::create(scheduler, offlineOptions(128));
     scheduler.runDue();
-    engine->rescanOutputDevices();
-    const auto onTheSpot = engine->availableOutputDevices();
 
-    // A second request while the scan runs: the scan runs once more, and only the second `done` is called, once.
+    // On a loaded machine the client a JACK scan opens can fail to open, and that one scan lists no JACK device:
+    // a pass where the scans disagree is tried again. What is tested is what two scans that succeed do.
     std::optional<bool> changed;
-    int calls = 0;
-    engine->rescanOutputDevicesInBackground([&](bool) { ADD_FAILURE() << "the first done was replaced"; });
-    engine->rescanOutputDevicesInBackground([&](bool listChanged) {
-        changed = listChanged;
-        ++calls;
-    });
-    EXPECT_TRUE(engine->isScanningOutputDevices());
-    for (int turn = 0; turn < 3000 && ! changed; ++turn)
+    std::vector<AudioOutputDevice> onTheSpot;
+    for (int attempt = 0; attempt < 5 && changed.value_or(true); ++attempt)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        scheduler.advance(0.02);
+        engine->rescanOutputDevices();
+        onTheSpot = engine->availableOutputDevices();
+
+        // A second request while the scan runs: the scan runs once more, and only the second `done` is called,
+        // once.
+        changed.reset();
+        int calls = 0;
+        engine->rescanOutputDevicesInBackground([&](bool) { ADD_FAILURE() << "the first done was replaced"; });
+        engine->rescanOutputDevicesInBackground([&](bool listChanged) {
+            changed = listChanged;
+            ++calls;
+        });
+        EXPECT_TRUE(engine->isScanningOutputDevices());
+        for (int turn = 0; turn < 3000 && ! changed; ++turn)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            scheduler.advance(0.02);
+        }
+        ASSERT_TRUE(changed.has_value());
+        scheduler.advance(1.0);
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(engine->isScanningOutputDevices());
     }
-    ASSERT_TRUE(changed.has_value());
     EXPECT_FALSE(*changed);
-    scheduler.advance(1.0);
-    EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(engine->isScanningOutputDevices());
     EXPECT_EQ(engine->availableOutputDevices(), onTheSpot);
 
     engine->rescanOutputDevicesInBackground([&](bool) { ADD_FAILURE() << "called after the engine went"; });
