@@ -28,7 +28,8 @@ public:
         {
             add(juce::String::fromUTF8(section.heading.data(), static_cast<int>(section.heading.size())),
                 TavoLookAndFeel::font(14.0f, Weight::bold), accent);
-            add(juce::String::fromUTF8(section.body.data(), static_cast<int>(section.body.size())),
+            add(withThisKeyboardsKeyNames(
+                    juce::String::fromUTF8(section.body.data(), static_cast<int>(section.body.size()))),
                 TavoLookAndFeel::font(12.0f, Weight::regular), TavoLookAndFeel::grey(220));
         }
     }

@@ -141,6 +141,7 @@ TEST_F(MainWindowViews, LiveModeShowsTheLegendTurnsTheDividerRedAndTakesTheKeybo
     EXPECT_TRUE(content->liveModeLegend().isVisible());
     EXPECT_EQ(content->liveModeLegend().texts()[0], "LIVE MODE");
     EXPECT_EQ(content->liveModeLegend().texts()[1], "P / Space = PANIC");
+    EXPECT_EQ(content->liveModeLegend().texts()[3], "Ctrl + 1-9 = SOLO CHANNEL") << "the key this keyboard has";
     EXPECT_EQ(content->liveModeLegend().getY(), HeaderBarView::height);
     EXPECT_EQ(content->sidebarColumn().getY(), columnsTop + content->liveModeLegend().getHeight());
     EXPECT_EQ(content->dividerColour(), TavoLookAndFeel::standardRed().withAlpha(0.85f));
@@ -160,6 +161,7 @@ TEST_F(MainWindowViews, LiveModeShowsTheLegendTurnsTheDividerRedAndTakesTheKeybo
     state->language = Language::german;
     settle(5);
     EXPECT_EQ(content->liveModeLegend().texts()[0], "LIVE-MODUS");
+    EXPECT_EQ(content->liveModeLegend().texts()[3], "Ctrl + 1-9 = KANAL SOLO");
 
     state->isLiveModeEnabled = false;
     settle(5);
@@ -305,6 +307,7 @@ TEST_F(HelpWindow, ShowsTheSixSectionsOfEachLanguageInOneWindowTitledAtItsFirstO
         EXPECT_EQ(blocks[1].colour, TavoLookAndFeel::accent());
         const auto& sections = helpSections(language);
         std::set<std::string_view> headings;
+        bool soloKeyNamed = false;
         for (std::size_t i = 0; i < sections.size(); ++i)
         {
             headings.insert(sections[i].heading);
@@ -314,7 +317,10 @@ TEST_F(HelpWindow, ShowsTheSixSectionsOfEachLanguageInOneWindowTitledAtItsFirstO
             EXPECT_LE(body.bounds.getRight(), 560.0f) << "bodies wrap within the view";
             EXPECT_GE(body.bounds.getHeight(), body.layout.getHeight() - 0.5f) << "never cut short";
             EXPECT_GT(body.bounds.getY(), blocks[1 + 2 * i].bounds.getBottom());
+            EXPECT_FALSE(body.text.contains("Cmd")) << "keys are named as on this keyboard";
+            soloKeyNamed = soloKeyNamed || body.text.contains("Ctrl+1-9");
         }
+        EXPECT_TRUE(soloKeyNamed);
         EXPECT_EQ(headings.size(), 6u);
 
         // Content taller than the window scrolls.
