@@ -59,13 +59,26 @@ public:
         start();
     }
 
-    ~PrivateJackServer()
+    ~PrivateJackServer() { stop(); }
+
+    // Whether this object started the server, and so can stop it and start it again.
+    bool startedHere() const { return std::getenv("TAVO_PRIVATE_JACK_SERVER") == nullptr; }
+    // Stops a server started here, as a server quits: its clients are shut down.
+    void stop()
     {
         if (pid > 0)
         {
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
+            pid = 0;
         }
+    }
+    // Starts a server stopped by stop() again under the same name; whether it answers.
+    bool startAgain()
+    {
+        reason.clear();
+        start();
+        return ready();
     }
 
     PrivateJackServer(const PrivateJackServer&) = delete;

@@ -6,6 +6,7 @@
 #include "engine/output/OutputDeviceScan.h"
 
 #include <algorithm>
+#include <iostream>
 #include <thread>
 #include <utility>
 
@@ -94,9 +95,59 @@ private:
         const int frames = owner.deviceBlock.load(std::memory_order_relaxed);
         if (frames > 0 && frames != owner.preparedBlock)
             owner.prepare(owner.preparedRate, frames);
+        owner.noticeALostDevice(); // last: it may close the device, and this timer with it
     }
 
     EngineGraph& owner;
+};
+
+// A JACK server can shut its client down on its own: when it quits, or when it drops a client it judged too slow.
+// The device is then closed under the graph and nothing renders. While the graph runs, this looks for the device
+// in the background once a second and opens it again as soon as a look lists it, so the rig sounds again when the
+// server returns, without the message thread waiting on a server that is not there.
+class EngineGraph::DeviceRecovery final : private juce::Timer
+{
+public:
+    explicit DeviceRecovery(EngineGraph& owner) : owner(owner) {}
+    ~DeviceRecovery() override { stopTimer(); }
+
+    void lookFor(juce::String typeName, std::string deviceUid)
+    {
+        type = std::move(typeName);
+        uid = std::move(deviceUid);
+        scan.takeResult(); // a look started before the loss says nothing about it
+        startTimer(intervalMs);
+    }
+    void cancel() { stopTimer(); }
+
+private:
+    static constexpr int intervalMs = 1000;
+
+    void timerCallback() override
+    {
+        if (owner.deviceOpen || owner.opts.rendering != Options::Rendering::device)
+        {
+            stopTimer(); // opened by other means, or rendering elsewhere now
+            return;
+        }
+        if (scan.isRunning())
+            return;
+        const auto listed = scan.takeResult();
+        const bool found = listed && std::any_of(listed->begin(), listed->end(),
+                                                 [this](const AudioOutputDevice& d) { return d.uid == uid; });
+        if (found && owner.isRunning() && ! owner.openDevice())
+        {
+            stopTimer();
+            std::cout << "Audio output device is back: " << uid << std::endl;
+            return;
+        }
+        scan.start(juce::StringArray { type });
+    }
+
+    EngineGraph& owner;
+    OutputDeviceScan scan;
+    juce::String type;
+    std::string uid;
 };
 
 class EngineGraph::DeviceCallback final : public juce::AudioIODeviceCallback
@@ -124,7 +175,8 @@ private:
 EngineGraph::EngineGraph(Options options)
     : opts(std::move(options)),
       callback(std::make_unique<DeviceCallback>(*this)),
-      blockSizeWatcher(std::make_unique<BlockSizeWatcher>(*this))
+      blockSizeWatcher(std::make_unique<BlockSizeWatcher>(*this)),
+      deviceRecovery(std::make_unique<DeviceRecovery>(*this))
 {
     graph.setPlayConfigDetails(0, 2, opts.sampleRate, opts.blockSize);
 
@@ -570,8 +622,21 @@ int EngineGraph::requestDeviceBufferSize(int frames)
 }
 // --- end output device and buffer size ---
 
+void EngineGraph::noticeALostDevice()
+{
+    auto* device = devices.getCurrentAudioDevice();
+    if (! deviceOpen || device == nullptr || device->isOpen())
+        return;
+    const auto type = device->getTypeName();
+    const auto uid = (type + ":" + device->getName()).toStdString();
+    std::cout << "Audio output device stopped: " << uid << std::endl;
+    closeDevice();
+    deviceRecovery->lookFor(type, uid);
+}
+
 void EngineGraph::closeDevice()
 {
+    deviceRecovery->cancel();
     if (! deviceOpen)
         return;
     blockSizeWatcher->watch(false);

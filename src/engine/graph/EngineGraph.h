@@ -164,6 +164,7 @@ private:
     class DeviceCallback;
     class HostedProcessor;
     class BlockSizeWatcher;
+    class DeviceRecovery;
 
     void render(float* const* outputs, int numOutputs, int numSamples) noexcept;
     void renderPreparedBlock() noexcept;
@@ -182,6 +183,7 @@ private:
     void prime();
     std::optional<std::string> openDevice();
     void closeDevice();
+    void noticeALostDevice();
     void prepare(double rate, int block);
     bool isMixer(const EngineNode& node) const;
     void collectEarlyStarters();
@@ -194,6 +196,7 @@ private:
     juce::AudioDeviceManager devices;
     std::unique_ptr<DeviceCallback> callback;
     std::unique_ptr<BlockSizeWatcher> blockSizeWatcher;
+    std::unique_ptr<DeviceRecovery> deviceRecovery;
     bool deviceOpen = false;
     std::atomic<int> deviceBlock { 0 }; // frames of the device's last block (0: none yet)
 

@@ -163,5 +163,53 @@ TEST(JackDevice, TheEngineFollowsTheServersBufferSizeWithoutAllocating)
     EXPECT_FLOAT_EQ(strip->takeRawMeterPeaks().first, 0.4f * 0.5011872f) << "the strip still sounds";
 }
 
+// A server that quits shuts its clients down; when it returns, the running engine renders to it again by itself,
+// with one line each way. A stopped engine waits for its own start.
+TEST(JackDevice, AServerThatQuitsAndReturnsIsRenderedToAgain)
+{
+    PrivateJackServer server;
+    if (! server.ready() || ! server.startedHere())
+        GTEST_SKIP() << (server.ready() ? "the server is not this test's to stop" : server.why());
+
+    VirtualScheduler scheduler;
+    EngineGraph::Options options;
+    options.rendering = EngineGraph::Options::Rendering::device;
+    options.deviceType = "JACK";
+    options.blockSize = 128;
+    auto engine = AudioEngine::create(scheduler, options);
+    scheduler.runDue();
+    auto& graph = engine->engine();
+    ASSERT_TRUE(graph.isRunning()) << engine->lastEngineStartError().value_or("");
+    const auto blocksAfter = [&](std::int64_t count) {
+        const auto mark = graph.renderedBlocks();
+        return pumpUntil([&] { return graph.renderedBlocks() > mark + count; });
+    };
+    ASSERT_TRUE(blocksAfter(10)) << "the JACK callback did not run";
+    const auto uid = "JACK:" + graph.currentDevice()->getName().toStdString();
+
+    ::testing::internal::CaptureStdout();
+    server.stop();
+    EXPECT_TRUE(pumpUntil([&] { return graph.currentDevice() == nullptr; })) << "the loss was not noticed";
+    EXPECT_TRUE(graph.isRunning()) << "the engine itself was never stopped";
+    ASSERT_TRUE(server.startAgain()) << server.why();
+    const bool renderedAgain = blocksAfter(10);
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(renderedAgain);
+    EXPECT_EQ(printed, "Audio output device stopped: " + uid + "\nAudio output device is back: " + uid + "\n");
+
+    // Lost while stopped: nothing opens it until the engine starts again.
+    ::testing::internal::CaptureStdout();
+    graph.stop();
+    server.stop();
+    ASSERT_TRUE(pumpUntil([&] { return graph.currentDevice() == nullptr; }));
+    ASSERT_TRUE(server.startAgain()) << server.why();
+    for (int second = 0; second < 3; ++second)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+    EXPECT_EQ(graph.currentDevice(), nullptr);
+    EXPECT_EQ(graph.start(), std::nullopt);
+    EXPECT_TRUE(blocksAfter(10));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Audio output device stopped: " + uid + "\n");
+}
+
 } // namespace
 } // namespace tavo::testing
