@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,10 +57,16 @@ public:
                 reason = "the server named by TAVO_PRIVATE_JACK_SERVER does not answer: " + name;
             return;
         }
+        takeTheMachinesTurn();
         start();
     }
 
-    ~PrivateJackServer() { stop(); }
+    ~PrivateJackServer()
+    {
+        stop();
+        if (turn >= 0)
+            ::close(turn); // gives the turn to the next test process
+    }
 
     // Whether this object started the server, and so can stop it and start it again.
     bool startedHere() const { return std::getenv("TAVO_PRIVATE_JACK_SERVER") == nullptr; }
@@ -95,6 +102,16 @@ public:
 
 private:
     static bool answers() { return std::system("jack_lsp >/dev/null 2>&1") == 0; }
+
+    // JACK's servers share one registry of shared memory on the machine, and clients fail to open ("Init not done
+    // for -1") while other servers start and stop around them. Test processes therefore run their servers one at
+    // a time, in turn, through a lock on a file every test process on the machine sees.
+    void takeTheMachinesTurn()
+    {
+        turn = ::open("/tmp/tavo-private-jack-server.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (turn >= 0)
+            ::flock(turn, LOCK_EX);
+    }
 
     static std::string chooseName()
     {
@@ -140,6 +157,7 @@ private:
     const std::string name;
     const ScopedEnvironmentVariable serverName; // the server this process's JACK clients reach while it lives
     pid_t pid = 0;
+    int turn = -1;
     std::string reason;
 };
 
