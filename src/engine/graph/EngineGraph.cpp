@@ -95,59 +95,10 @@ private:
         const int frames = owner.deviceBlock.load(std::memory_order_relaxed);
         if (frames > 0 && frames != owner.preparedBlock)
             owner.prepare(owner.preparedRate, frames);
-        owner.noticeALostDevice(); // last: it may close the device, and this timer with it
+        owner.noticeALostDevice();
     }
 
     EngineGraph& owner;
-};
-
-// A JACK server can shut its client down on its own: when it quits, or when it drops a client it judged too slow.
-// The device is then closed under the graph and nothing renders. While the graph runs, this looks for the device
-// in the background once a second and opens it again as soon as a look lists it, so the rig sounds again when the
-// server returns, without the message thread waiting on a server that is not there.
-class EngineGraph::DeviceRecovery final : private juce::Timer
-{
-public:
-    explicit DeviceRecovery(EngineGraph& owner) : owner(owner) {}
-    ~DeviceRecovery() override { stopTimer(); }
-
-    void lookFor(juce::String typeName, std::string deviceUid)
-    {
-        type = std::move(typeName);
-        uid = std::move(deviceUid);
-        scan.takeResult(); // a look started before the loss says nothing about it
-        startTimer(intervalMs);
-    }
-    void cancel() { stopTimer(); }
-
-private:
-    static constexpr int intervalMs = 1000;
-
-    void timerCallback() override
-    {
-        if (owner.deviceOpen || owner.opts.rendering != Options::Rendering::device)
-        {
-            stopTimer(); // opened by other means, or rendering elsewhere now
-            return;
-        }
-        if (scan.isRunning())
-            return;
-        const auto listed = scan.takeResult();
-        const bool found = listed && std::any_of(listed->begin(), listed->end(),
-                                                 [this](const AudioOutputDevice& d) { return d.uid == uid; });
-        if (found && owner.isRunning() && ! owner.openDevice())
-        {
-            stopTimer();
-            std::cout << "Audio output device is back: " << uid << std::endl;
-            return;
-        }
-        scan.start(juce::StringArray { type });
-    }
-
-    EngineGraph& owner;
-    OutputDeviceScan scan;
-    juce::String type;
-    std::string uid;
 };
 
 class EngineGraph::DeviceCallback final : public juce::AudioIODeviceCallback
@@ -175,8 +126,7 @@ private:
 EngineGraph::EngineGraph(Options options)
     : opts(std::move(options)),
       callback(std::make_unique<DeviceCallback>(*this)),
-      blockSizeWatcher(std::make_unique<BlockSizeWatcher>(*this)),
-      deviceRecovery(std::make_unique<DeviceRecovery>(*this))
+      blockSizeWatcher(std::make_unique<BlockSizeWatcher>(*this))
 {
     graph.setPlayConfigDetails(0, 2, opts.sampleRate, opts.blockSize);
 
@@ -586,6 +536,7 @@ std::optional<std::string> EngineGraph::openDevice()
 
     devices.addAudioCallback(callback.get());
     deviceOpen = true;
+    lostDeviceReported = false;
     blockSizeWatcher->watch(true);
     return std::nullopt;
 }
@@ -622,21 +573,21 @@ int EngineGraph::requestDeviceBufferSize(int frames)
 }
 // --- end output device and buffer size ---
 
+// A JACK server closes the device under the graph when it quits or drops the client as too slow, and nothing
+// renders from then on: that is said once. The device is not opened again from here: JUCE leaves the dropped
+// client to libjack, and a new client opened by itself soon after crashed once under load. Choosing the output
+// again in the menu opens the device afresh.
 void EngineGraph::noticeALostDevice()
 {
     auto* device = devices.getCurrentAudioDevice();
-    if (! deviceOpen || device == nullptr || device->isOpen())
+    if (! deviceOpen || lostDeviceReported || device == nullptr || device->isOpen())
         return;
-    const auto type = device->getTypeName();
-    const auto uid = (type + ":" + device->getName()).toStdString();
-    std::cout << "Audio output device stopped: " << uid << std::endl;
-    closeDevice();
-    deviceRecovery->lookFor(type, uid);
+    lostDeviceReported = true;
+    std::cout << "Audio output device stopped: " << device->getTypeName() << ":" << device->getName() << std::endl;
 }
 
 void EngineGraph::closeDevice()
 {
-    deviceRecovery->cancel();
     if (! deviceOpen)
         return;
     blockSizeWatcher->watch(false);

@@ -164,7 +164,6 @@ private:
     class DeviceCallback;
     class HostedProcessor;
     class BlockSizeWatcher;
-    class DeviceRecovery;
 
     void render(float* const* outputs, int numOutputs, int numSamples) noexcept;
     void renderPreparedBlock() noexcept;
@@ -196,8 +195,8 @@ private:
     juce::AudioDeviceManager devices;
     std::unique_ptr<DeviceCallback> callback;
     std::unique_ptr<BlockSizeWatcher> blockSizeWatcher;
-    std::unique_ptr<DeviceRecovery> deviceRecovery;
     bool deviceOpen = false;
+    bool lostDeviceReported = false; // main thread
     std::atomic<int> deviceBlock { 0 }; // frames of the device's last block (0: none yet)
 
     std::map<juce::uint32, std::shared_ptr<EngineNode>> attached; // by node id

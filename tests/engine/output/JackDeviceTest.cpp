@@ -163,9 +163,9 @@ TEST(JackDevice, TheEngineFollowsTheServersBufferSizeWithoutAllocating)
     EXPECT_FLOAT_EQ(strip->takeRawMeterPeaks().first, 0.4f * 0.5011872f) << "the strip still sounds";
 }
 
-// A server that quits shuts its clients down; when it returns, the running engine renders to it again by itself,
-// with one line each way. A stopped engine waits for its own start.
-TEST(JackDevice, AServerThatQuitsAndReturnsIsRenderedToAgain)
+// A server that quits shuts its clients down: the engine says so once, and keeps its running flag, so choosing
+// the output again restarts it as any settings change does.
+TEST(JackDevice, AServerThatQuitsIsReportedOnce)
 {
     PrivateJackServer server;
     if (! server.ready() || ! server.startedHere())
@@ -185,44 +185,19 @@ TEST(JackDevice, AServerThatQuitsAndReturnsIsRenderedToAgain)
     }
     auto& graph = engine->engine();
     ASSERT_TRUE(graph.isRunning()) << engine->lastEngineStartError().value_or("");
-    const auto blocksAfter = [&](std::int64_t count) {
-        const auto mark = graph.renderedBlocks();
-        return pumpUntil([&] { return graph.renderedBlocks() > mark + count; });
-    };
-    ASSERT_TRUE(blocksAfter(10)) << "the JACK callback did not run";
+    const auto mark = graph.renderedBlocks();
+    ASSERT_TRUE(pumpUntil([&] { return graph.renderedBlocks() > mark + 10; })) << "the JACK callback did not run";
     const auto uid = "JACK:" + graph.currentDevice()->getName().toStdString();
 
     ::testing::internal::CaptureStdout();
     server.stop();
-    EXPECT_TRUE(pumpUntil([&] { return graph.currentDevice() == nullptr; })) << "the loss was not noticed";
-    EXPECT_TRUE(graph.isRunning()) << "the engine itself was never stopped";
-    if (! server.startAgain()) // JACK runs only a few servers at once, and another test may have taken the place
-    {
-        ::testing::internal::GetCapturedStdout();
-        GTEST_SKIP() << server.why();
-    }
-    const bool renderedAgain = blocksAfter(10);
+    const bool closed = pumpUntil([&] { return ! graph.currentDevice()->isOpen(); });
+    for (int turn = 0; turn < 10; ++turn) // a few turns of the device timer
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     const auto printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(renderedAgain);
-    EXPECT_EQ(printed, "Audio output device stopped: " + uid + "\nAudio output device is back: " + uid + "\n");
-
-    // Lost while stopped: nothing opens it until the engine starts again.
-    ::testing::internal::CaptureStdout();
-    graph.stop();
-    server.stop();
-    const bool noticed = pumpUntil([&] { return graph.currentDevice() == nullptr; });
-    if (! server.startAgain())
-    {
-        ::testing::internal::GetCapturedStdout();
-        GTEST_SKIP() << server.why();
-    }
-    ASSERT_TRUE(noticed);
-    for (int second = 0; second < 3; ++second)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
-    EXPECT_EQ(graph.currentDevice(), nullptr);
-    EXPECT_EQ(graph.start(), std::nullopt);
-    EXPECT_TRUE(blocksAfter(10));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Audio output device stopped: " + uid + "\n");
+    ASSERT_TRUE(closed) << "the server's shutdown did not reach the device";
+    EXPECT_EQ(printed, "Audio output device stopped: " + uid + "\n");
+    EXPECT_TRUE(graph.isRunning());
 }
 
 } // namespace
