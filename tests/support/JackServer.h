@@ -68,7 +68,7 @@ public:
             ::close(turn); // gives the turn to the next test process
     }
 
-    // Whether this object started the server, and so can stop it and start it again.
+    // Whether this object started the server, and so may stop it.
     bool startedHere() const { return std::getenv("TAVO_PRIVATE_JACK_SERVER") == nullptr; }
     // Stops a server started here, as a server quits: its clients are shut down.
     void stop()

@@ -575,8 +575,7 @@ int EngineGraph::requestDeviceBufferSize(int frames)
 
 // A JACK server closes the device under the graph when it quits or drops the client as too slow, and nothing
 // renders from then on: that is said once. The device is not opened again from here: JUCE leaves the dropped
-// client to libjack, and a new client opened by itself soon after crashed once under load. Choosing the output
-// again in the menu opens the device afresh.
+// client to libjack, and reopening the device on our own soon after crashed once under load.
 void EngineGraph::noticeALostDevice()
 {
     auto* device = devices.getCurrentAudioDevice();

@@ -163,8 +163,7 @@ TEST(JackDevice, TheEngineFollowsTheServersBufferSizeWithoutAllocating)
     EXPECT_FLOAT_EQ(strip->takeRawMeterPeaks().first, 0.4f * 0.5011872f) << "the strip still sounds";
 }
 
-// A server that quits shuts its clients down: the engine says so once, and keeps its running flag, so choosing
-// the output again restarts it as any settings change does.
+// A server that quits shuts its clients down: the engine says so once and keeps its running flag.
 TEST(JackDevice, AServerThatQuitsIsReportedOnce)
 {
     PrivateJackServer server;
