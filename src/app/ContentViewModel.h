@@ -43,6 +43,8 @@ class ContentViewModel
 {
 public:
     static constexpr double songSwitchTimeoutSeconds = 30.0;
+    // How long a switch's strips wait for the slowest of them before each is heard as it arrives.
+    static constexpr double switchHeardTogetherSeconds = 0.1;
     static constexpr const char* setlistExtension = "tavo";
     static constexpr const char* untitledSetlistFileName = "Untitled.tavo";
 
@@ -94,6 +96,8 @@ public:
                                     const Uuid& token);
     void markChannelEffectLoadsDone(const ChannelConfig& record, const Uuid& token);
     void markMasterEffectLoadsDone(const SongConfig& song, const Uuid& token);
+    void holdGraphBuildsForSwitch();
+    void releaseGraphBuildsForSwitch();
 
     // --- Working copy of the selected song ---
     void syncSelectedSongFromEngine();
@@ -251,6 +255,10 @@ private:
     Dialogs& dialogs;
     TapTempo taps;
     MainScheduler::Handle songSwitchTimeout;
+    // The switch's one graph change, open while its strips arrive (an EngineGraph::ScopedChange); dropped before
+    // the engine it points into.
+    std::shared_ptr<void> switchBuildHold;
+    MainScheduler::Handle switchBuildHoldDeadline;
     std::shared_ptr<PluginSnapshot> scannedSnapshot;
     std::map<Uuid, std::function<void()>> effectReportsDue;
     Subscription scannedSubscription;

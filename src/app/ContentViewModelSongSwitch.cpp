@@ -27,6 +27,7 @@ void ContentViewModel::selectSong(int index)
     if (index < 0 || index >= static_cast<int>(appState.songs.get().size()))
         return;
     syncSelectedSongFromEngine();
+    releaseGraphBuildsForSwitch(); // a switch still loading ends here, heard as far as it got
 
     appState.isMidiLearnMode = false;
     pendingMidiLearnTarget = std::nullopt;
@@ -45,8 +46,9 @@ void ContentViewModel::selectSong(int index)
     audioEngine.masterChannel()->color = song.masterChannelColor;
 
     audioEngine.prewarmPluginPool(appState.songs.get());
+    holdGraphBuildsForSwitch();
     {
-        const EngineGraph::ScopedChange rebuild(audioEngine.engine()); // one pause of rendering for all of it
+        const EngineGraph::ScopedChange rebuild(audioEngine.engine());
         effectReportsDue.clear(); // the reports of the outgoing strips count for nothing any more
         audioEngine.removeAllChannels();
         for (const auto& record : song.channels)
@@ -189,6 +191,7 @@ void ContentViewModel::completeSongSwitchIfDone(const Uuid& token)
 {
     if (! isCurrentSwitch(token) || appState.songSwitchPendingLoads.get() != 0)
         return;
+    releaseGraphBuildsForSwitch(); // the whole song is heard from the next block
     setSwitchTransport(true, std::nullopt);
     sendTransportMessages({ midiStop, midiStart });
 
@@ -198,6 +201,23 @@ void ContentViewModel::completeSongSwitchIfDone(const Uuid& token)
     appState.songSwitchInProgress = false;
     appState.songSwitchStartedAtUptime = std::nullopt;
     songSwitchTimeout.cancel();
+}
+
+// A switch removes the old song and wires the new one strip by strip, as each instrument and its effects arrive.
+// Rendering pauses at the removal, and the render sequence is built once, when the last strip is in: building it
+// as each strip arrived cost about half of a warm switch. The strips then start together, so one slow plug-in
+// holds the others back for switchHeardTogetherSeconds at most; after that each is heard as it arrives.
+void ContentViewModel::holdGraphBuildsForSwitch()
+{
+    switchBuildHold = std::make_shared<EngineGraph::ScopedChange>(audioEngine.engine());
+    switchBuildHoldDeadline = scheduler.after(MainScheduler::Duration { switchHeardTogetherSeconds },
+                                              [this] { releaseGraphBuildsForSwitch(); });
+}
+
+void ContentViewModel::releaseGraphBuildsForSwitch()
+{
+    switchBuildHoldDeadline.cancel();
+    switchBuildHold.reset();
 }
 
 void ContentViewModel::handleSongSwitchTimeout(const Uuid& token)

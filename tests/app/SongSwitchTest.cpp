@@ -85,6 +85,39 @@ TEST_F(SongSwitch, LeavesTheNewSongSoundingAndTheOldOneSilent)
     EXPECT_GT(renderPeak(20), 0.01f) << "song B plays";
 }
 
+// The strips of a switch arrive one by one; the render sequence is built once, when the last is in. A plug-in
+// that never arrives holds the others back only briefly.
+TEST_F(SongSwitch, TheNewSongIsBuiltOnceAndAPlugInThatNeverLoadsHoldsTheOthersBackOnlyBriefly)
+{
+    const auto delay = pathOf(effect("MDA Delay"));
+    const auto ambience = pathOf(effect("MDA Ambience"));
+    setSongs({ song("Built once", { record("Piano", pathOf(instrument("MDA Piano")), std::nullopt, { slot(delay) }),
+                                    record("Keys", pathOf(instrument("MDA ePiano")), std::nullopt,
+                                           { slot(ambience), slot(delay) }) },
+                    { slot(ambience) }),
+               song("Held", { record("Keys", pathOf(instrument("MDA ePiano"))),
+                              record("Never", pathOf(TestPluginRegistry::silentInstrument())) }) });
+    setMasterUnity();
+
+    const auto builds = engine->engine().renderSequenceBuilds();
+    view->selectSong(0);
+    ASSERT_TRUE(finishSwitch());
+    EXPECT_EQ(engine->engine().renderSequenceBuilds() - builds, 1);
+    engine->routeMIDI(0x90, 60, 110);
+    EXPECT_GT(renderPeak(20), 0.01f) << "the whole song plays once it is in";
+    engine->routeMIDI(0x80, 60, 0);
+
+    view->selectSong(1);
+    settle();
+    ASSERT_EQ(engine->channels()[0]->status.get(), "RUNNING");
+    ASSERT_EQ(engine->channels()[1]->status.get(), "Loading...");
+    engine->routeMIDI(0x90, 64, 110);
+    EXPECT_LT(renderPeak(4), 1e-4f) << "the strips that are in wait for the last";
+    scheduler.advance(ContentViewModel::switchHeardTogetherSeconds);
+    EXPECT_TRUE(state->songSwitchInProgress.get());
+    EXPECT_GT(renderPeak(20), 0.01f) << "until the wait ends: the note struck meanwhile sounds";
+}
+
 TEST_F(SongSwitch, ASecondSwitchIgnoresTheLateReportsOfTheFirst)
 {
     const auto delay = pathOf(effect("MDA Delay"));
