@@ -150,8 +150,11 @@ void AudioEngine::setOutputDevice(std::uint32_t deviceID)
     const juce::String typeName(device->uid.substr(0, separator));
     const juce::String deviceName(device->name);
     const auto& current = graph.options();
+    // A device its server shut down (a JACK server that quit or dropped the client) is not in use: choosing it
+    // again opens it afresh.
+    auto* opened = graph.currentDevice();
     const bool inUse = current.rendering == EngineGraph::Options::Rendering::device && current.deviceType == typeName
-                       && current.outputDeviceName == deviceName && graph.currentDevice() != nullptr;
+                       && current.outputDeviceName == deviceName && opened != nullptr && opened->isOpen();
     if (! inUse)
         graph.useDevice(typeName, deviceName);
     if (auto error = graph.openDeviceNow())

@@ -81,6 +81,14 @@ public:
         }
     }
 
+    // Starts a server stopped by stop() again under the same name; whether it answers.
+    bool startAgain()
+    {
+        reason.clear();
+        start();
+        return ready();
+    }
+
     PrivateJackServer(const PrivateJackServer&) = delete;
     PrivateJackServer& operator=(const PrivateJackServer&) = delete;
 

@@ -575,7 +575,8 @@ int EngineGraph::requestDeviceBufferSize(int frames)
 
 // A JACK server closes the device under the graph when it quits or drops the client as too slow, and nothing
 // renders from then on: that is said once. The device is not opened again from here: JUCE leaves the dropped
-// client to libjack, and reopening the device on our own soon after crashed once under load.
+// client to libjack, and reopening the device on our own soon after crashed once under load. Choosing the output
+// again opens it afresh (AudioEngine::setOutputDevice).
 void EngineGraph::noticeALostDevice()
 {
     auto* device = devices.getCurrentAudioDevice();

@@ -163,8 +163,9 @@ TEST(JackDevice, TheEngineFollowsTheServersBufferSizeWithoutAllocating)
     EXPECT_FLOAT_EQ(strip->takeRawMeterPeaks().first, 0.4f * 0.5011872f) << "the strip still sounds";
 }
 
-// A server that quits shuts its clients down: the engine says so once and keeps its running flag.
-TEST(JackDevice, AServerThatQuitsIsReportedOnce)
+// A server that quits shuts its clients down: the engine says so once and keeps its running flag. When the server
+// is back, choosing the same output again brings the sound back.
+TEST(JackDevice, AServerThatQuitsIsReportedOnceAndChoosingTheOutputAgainReopensIt)
 {
     PrivateJackServer server;
     if (! server.ready() || ! server.startedHere())
@@ -187,6 +188,8 @@ TEST(JackDevice, AServerThatQuitsIsReportedOnce)
     const auto mark = graph.renderedBlocks();
     ASSERT_TRUE(pumpUntil([&] { return graph.renderedBlocks() > mark + 10; })) << "the JACK callback did not run";
     const auto uid = "JACK:" + graph.currentDevice()->getName().toStdString();
+    engine->applyAudioSettings(128, uid); // the player's own choice, as the Audio Output menu applies it
+    ASSERT_EQ(graph.options().outputDeviceName, graph.currentDevice()->getName());
 
     ::testing::internal::CaptureStdout();
     server.stop();
@@ -197,6 +200,16 @@ TEST(JackDevice, AServerThatQuitsIsReportedOnce)
     ASSERT_TRUE(closed) << "the server's shutdown did not reach the device";
     EXPECT_EQ(printed, "Audio output device stopped: " + uid + "\n");
     EXPECT_TRUE(graph.isRunning());
+
+    // The server is back, and the player chooses the same output again: it opens and sounds.
+    ASSERT_TRUE(server.startAgain()) << server.why();
+    ::testing::internal::CaptureStdout();
+    engine->applyAudioSettings(128, uid);
+    const auto reopened = graph.renderedBlocks();
+    const bool rendered = pumpUntil([&] { return graph.renderedBlocks() > reopened + 10; });
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(rendered) << "choosing the output again did not reopen it";
+    EXPECT_TRUE(graph.currentDevice() != nullptr && graph.currentDevice()->isOpen());
 }
 
 } // namespace
