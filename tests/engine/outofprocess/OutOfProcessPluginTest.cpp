@@ -390,6 +390,14 @@ TEST_F(OutOfProcessPlugins, TheEditorIsAHostWindowThatOpensAndClosesWithTheStrip
             return false;
         return search.readAllProcessOutput().trim().isNotEmpty();
     };
+    // A search can miss a window while other test processes' windows come and go on the shared display (it then
+    // prints nothing), so a window counts as gone only when three searches in a row find nothing.
+    const auto windowGone = [&](const std::string& pattern) {
+        for (int search = 0; search < 3; ++search)
+            if (windowExists(pattern))
+                return false;
+        return true;
+    };
 
     engine->openInstrumentEditor(channel);
     scheduler.runDue();
@@ -404,7 +412,7 @@ TEST_F(OutOfProcessPlugins, TheEditorIsAHostWindowThatOpensAndClosesWithTheStrip
 
     engine->openInstrumentEditor(channel); // the second click closes it
     EXPECT_FALSE(engine->editorWindows().isVisible(key));
-    pump([&] { return ! windowExists(title); }, 200);
+    pump([&] { return windowGone(title); }, 200);
     EXPECT_FALSE(windowExists(title));
 
     engine->openInstrumentEditor(channel);
@@ -412,7 +420,7 @@ TEST_F(OutOfProcessPlugins, TheEditorIsAHostWindowThatOpensAndClosesWithTheStrip
     pump([&] { return windowExists(title); }, 200);
     engine->removeChannel(channel->id); // the strip goes, and its editor with it
     EXPECT_EQ(engine->editorWindows().windowCount(), 0u);
-    pump([&] { return ! windowExists(title); }, 200);
+    pump([&] { return windowGone(title); }, 200);
     EXPECT_FALSE(windowExists(title));
 }
 
