@@ -150,11 +150,11 @@ void AudioEngine::setOutputDevice(std::uint32_t deviceID)
     const juce::String typeName(device->uid.substr(0, separator));
     const juce::String deviceName(device->name);
     const auto& current = graph.options();
-    // A device its server shut down (a JACK server that quit or dropped the client) is not in use: choosing it
-    // again opens it afresh.
-    auto* opened = graph.currentDevice();
+    // A device lost from under the graph (its JACK server quit, its interface was unplugged) is not in use:
+    // choosing it again opens it afresh.
     const bool inUse = current.rendering == EngineGraph::Options::Rendering::device && current.deviceType == typeName
-                       && current.outputDeviceName == deviceName && opened != nullptr && opened->isOpen();
+                       && current.outputDeviceName == deviceName && graph.currentDevice() != nullptr
+                       && ! graph.isDeviceLost();
     if (! inUse)
         graph.useDevice(typeName, deviceName);
     if (auto error = graph.openDeviceNow())

@@ -76,9 +76,22 @@ public:
         if (pid > 0)
         {
             ::kill(pid, SIGTERM);
+            ::kill(pid, SIGCONT); // a server held still ends too
             ::waitpid(pid, nullptr, 0);
             pid = 0;
         }
+    }
+
+    // Holds the server still and lets it go on, as a device that stops calling back and one that recovers.
+    void hold() const
+    {
+        if (pid > 0)
+            ::kill(pid, SIGSTOP);
+    }
+    void letGo() const
+    {
+        if (pid > 0)
+            ::kill(pid, SIGCONT);
     }
 
     // Starts a server stopped by stop() again under the same name; whether it answers.

@@ -110,6 +110,7 @@ public:
                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
     {
         owner.deviceBlock.store(numSamples, std::memory_order_relaxed);
+        owner.deviceCallbacks.fetch_add(1, std::memory_order_relaxed);
         owner.render(outputs, numOutputs, numSamples);
     }
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override
@@ -537,6 +538,9 @@ std::optional<std::string> EngineGraph::openDevice()
     devices.addAudioCallback(callback.get());
     deviceOpen = true;
     lostDeviceReported = false;
+    deviceStalled = false;
+    callbacksLastSeen = deviceCallbacks.load(std::memory_order_relaxed);
+    callbacksLastChangedMs = juce::Time::getMillisecondCounterHiRes();
     blockSizeWatcher->watch(true);
     return std::nullopt;
 }
@@ -573,17 +577,46 @@ int EngineGraph::requestDeviceBufferSize(int frames)
 }
 // --- end output device and buffer size ---
 
-// A JACK server closes the device under the graph when it quits or drops the client as too slow, and nothing
-// renders from then on: that is said once. The device is not opened again from here: JUCE leaves the dropped
-// client to libjack, and reopening the device on our own soon after crashed once under load. Choosing the output
-// again opens it afresh (AudioEngine::setOutputDevice).
+// A JACK server closes the device under the graph when it quits or drops the client as too slow; an ALSA device
+// that fails (an interface unplugged) ends JUCE's device thread and stays open in name. Either way nothing renders
+// from then on: that is said once. A device that calls back again (a server that was held up) says so, and a
+// later loss is said again. The device is not opened again from here: JUCE leaves a dropped JACK client to
+// libjack, and reopening the device on our own soon after crashed once under load. Choosing the output again
+// opens it afresh (AudioEngine::setOutputDevice).
 void EngineGraph::noticeALostDevice()
 {
-    auto* device = devices.getCurrentAudioDevice();
-    if (! deviceOpen || lostDeviceReported || device == nullptr || device->isOpen())
+    const auto calls = deviceCallbacks.load(std::memory_order_relaxed);
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (calls != callbacksLastSeen)
+    {
+        callbacksLastSeen = calls;
+        callbacksLastChangedMs = now;
+        if (std::exchange(deviceStalled, false) && ! isDeviceLost() && std::exchange(lostDeviceReported, false))
+            printDevice("Audio output device is back: ");
+    }
+    else if (now - callbacksLastChangedMs >= deviceStallMs)
+    {
+        deviceStalled = true;
+    }
+
+    if (lostDeviceReported || ! isDeviceLost())
         return;
     lostDeviceReported = true;
-    std::cout << "Audio output device stopped: " << device->getTypeName() << ":" << device->getName() << std::endl;
+    printDevice("Audio output device stopped: ");
+}
+
+void EngineGraph::printDevice(const char* what) const
+{
+    if (auto* device = devices.getCurrentAudioDevice())
+        std::cout << what << device->getTypeName() << ":" << device->getName() << std::endl;
+}
+
+bool EngineGraph::isDeviceLost() const
+{
+    if (! deviceOpen)
+        return false;
+    auto* device = devices.getCurrentAudioDevice();
+    return device == nullptr || ! device->isOpen() || deviceStalled;
 }
 
 void EngineGraph::closeDevice()

@@ -129,6 +129,11 @@ public:
     int blockSize() const;
     juce::AudioDeviceManager& deviceManager() { return devices; }
     juce::AudioIODevice* currentDevice() const { return devices.getCurrentAudioDevice(); }
+    // Whether the device opened for rendering has gone from under the graph: closed by its server (a JACK server
+    // that quit or dropped the client), or no longer calling back for deviceStallMs (an ALSA interface unplugged
+    // ends JUCE's device thread, and the device still says it is open). Main thread.
+    bool isDeviceLost() const;
+    static constexpr double deviceStallMs = 1500.0;
 
     // --- Output device and buffer size (AudioEngineOutput.cpp) ---
     // Opens the chosen device now, without starting rendering (silence until start()). Nothing when offline or
@@ -183,6 +188,7 @@ private:
     std::optional<std::string> openDevice();
     void closeDevice();
     void noticeALostDevice();
+    void printDevice(const char* what) const;
     void prepare(double rate, int block);
     bool isMixer(const EngineNode& node) const;
     void collectEarlyStarters();
@@ -198,6 +204,10 @@ private:
     bool deviceOpen = false;
     bool lostDeviceReported = false; // main thread
     std::atomic<int> deviceBlock { 0 }; // frames of the device's last block (0: none yet)
+    std::atomic<std::uint64_t> deviceCallbacks { 0 }; // every call of the device, rendering or not
+    std::uint64_t callbacksLastSeen = 0;               // main thread: the count at the last look
+    double callbacksLastChangedMs = 0;                 // main thread: when the count last moved
+    bool deviceStalled = false;                        // main thread
 
     std::map<juce::uint32, std::shared_ptr<EngineNode>> attached; // by node id
     std::shared_ptr<EngineNode> mainMixerEngineNode;

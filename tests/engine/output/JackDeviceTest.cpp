@@ -212,5 +212,58 @@ TEST(JackDevice, AServerThatQuitsIsReportedOnceAndChoosingTheOutputAgainReopensI
     EXPECT_TRUE(graph.currentDevice() != nullptr && graph.currentDevice()->isOpen());
 }
 
+// A device that stops calling back while it says it is open (an ALSA interface unplugged ends JUCE's device
+// thread) is as lost as a closed one: said once; and said again when it goes on by itself.
+TEST(JackDevice, ADeviceThatStopsCallingBackIsReportedOnceAndItsReturnClearsIt)
+{
+    PrivateJackServer server;
+    if (! server.ready() || ! server.startedHere())
+        GTEST_SKIP() << (server.ready() ? "the server is not this test's to hold" : server.why());
+
+    VirtualScheduler scheduler;
+    EngineGraph::Options options;
+    options.rendering = EngineGraph::Options::Rendering::device;
+    options.deviceType = "JACK";
+    options.blockSize = 128;
+    std::shared_ptr<AudioEngine> engine;
+    for (int attempt = 0; attempt < 5 && ! (engine && engine->engine().isRunning()); ++attempt)
+    {
+        engine = AudioEngine::create(scheduler, options);
+        scheduler.runDue();
+    }
+    auto& graph = engine->engine();
+    ASSERT_TRUE(graph.isRunning()) << engine->lastEngineStartError().value_or("");
+    const auto blocksAfter = [&](std::int64_t count) {
+        const auto mark = graph.renderedBlocks();
+        return pumpUntil([&] { return graph.renderedBlocks() > mark + count; });
+    };
+    ASSERT_TRUE(blocksAfter(10)) << "the JACK callback did not run";
+    const auto uid = "JACK:" + graph.currentDevice()->getName().toStdString();
+    const auto pumpFor = [](double ms) {
+        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+        while (juce::Time::getMillisecondCounterHiRes() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    };
+
+    ::testing::internal::CaptureStdout();
+    server.hold();
+    pumpFor(EngineGraph::deviceStallMs / 2);
+    const bool lostTooSoon = graph.isDeviceLost();
+    pumpFor(EngineGraph::deviceStallMs + 1000);
+    const bool lost = graph.isDeviceLost();
+    const bool stillOpen = graph.currentDevice()->isOpen();
+    server.letGo();
+    const bool heardAgain = blocksAfter(10);
+    pumpFor(200); // a few turns of the device timer
+    const auto printed = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(lostTooSoon);
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(stillOpen) << "the device says it is open throughout";
+    EXPECT_EQ(printed, "Audio output device stopped: " + uid + "\nAudio output device is back: " + uid + "\n");
+    EXPECT_TRUE(heardAgain);
+    EXPECT_FALSE(graph.isDeviceLost());
+}
+
 } // namespace
 } // namespace tavo::testing
