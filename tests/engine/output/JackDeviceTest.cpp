@@ -38,6 +38,30 @@ bool pumpUntil(Condition condition)
     return condition();
 }
 
+// Whether the device renders more than `count` blocks from now on.
+bool blocksAfter(const EngineGraph& graph, std::int64_t count)
+{
+    const auto mark = graph.renderedBlocks();
+    return pumpUntil([&] { return graph.renderedBlocks() > mark + count; });
+}
+
+// An engine rendering on the JACK server of this process at 128 frames. On a loaded machine a JACK client can fail
+// to open now and then: the engine is made again until it starts (the last one is returned either way).
+std::shared_ptr<AudioEngine> runningJackEngine(VirtualScheduler& scheduler)
+{
+    EngineGraph::Options options;
+    options.rendering = EngineGraph::Options::Rendering::device;
+    options.deviceType = "JACK";
+    options.blockSize = 128;
+    std::shared_ptr<AudioEngine> engine;
+    for (int attempt = 0; attempt < 5 && ! (engine && engine->engine().isRunning()); ++attempt)
+    {
+        engine = AudioEngine::create(scheduler, options);
+        scheduler.runDue();
+    }
+    return engine;
+}
+
 TEST(JackDevice, TheEngineRendersAStripOnARealJackServer)
 {
     std::string why;
@@ -172,21 +196,10 @@ TEST(JackDevice, AServerThatQuitsIsReportedOnceAndChoosingTheOutputAgainReopensI
         GTEST_SKIP() << (server.ready() ? "the server is not this test's to stop" : server.why());
 
     VirtualScheduler scheduler;
-    EngineGraph::Options options;
-    options.rendering = EngineGraph::Options::Rendering::device;
-    options.deviceType = "JACK";
-    options.blockSize = 128;
-    // On a loaded machine a JACK client can fail to open now and then: the engine is made again until it starts.
-    std::shared_ptr<AudioEngine> engine;
-    for (int attempt = 0; attempt < 5 && ! (engine && engine->engine().isRunning()); ++attempt)
-    {
-        engine = AudioEngine::create(scheduler, options);
-        scheduler.runDue();
-    }
+    const auto engine = runningJackEngine(scheduler);
     auto& graph = engine->engine();
     ASSERT_TRUE(graph.isRunning()) << engine->lastEngineStartError().value_or("");
-    const auto mark = graph.renderedBlocks();
-    ASSERT_TRUE(pumpUntil([&] { return graph.renderedBlocks() > mark + 10; })) << "the JACK callback did not run";
+    ASSERT_TRUE(blocksAfter(graph, 10)) << "the JACK callback did not run";
     const auto uid = "JACK:" + graph.currentDevice()->getName().toStdString();
     engine->applyAudioSettings(128, uid); // the player's own choice, as the Audio Output menu applies it
     ASSERT_EQ(graph.options().outputDeviceName, graph.currentDevice()->getName());
@@ -205,8 +218,7 @@ TEST(JackDevice, AServerThatQuitsIsReportedOnceAndChoosingTheOutputAgainReopensI
     ASSERT_TRUE(server.startAgain()) << server.why();
     ::testing::internal::CaptureStdout();
     engine->applyAudioSettings(128, uid);
-    const auto reopened = graph.renderedBlocks();
-    const bool rendered = pumpUntil([&] { return graph.renderedBlocks() > reopened + 10; });
+    const bool rendered = blocksAfter(graph, 10);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(rendered) << "choosing the output again did not reopen it";
     EXPECT_TRUE(graph.currentDevice() != nullptr && graph.currentDevice()->isOpen());
@@ -221,23 +233,10 @@ TEST(JackDevice, ADeviceThatStopsCallingBackIsReportedOnceAndItsReturnClearsIt)
         GTEST_SKIP() << (server.ready() ? "the server is not this test's to hold" : server.why());
 
     VirtualScheduler scheduler;
-    EngineGraph::Options options;
-    options.rendering = EngineGraph::Options::Rendering::device;
-    options.deviceType = "JACK";
-    options.blockSize = 128;
-    std::shared_ptr<AudioEngine> engine;
-    for (int attempt = 0; attempt < 5 && ! (engine && engine->engine().isRunning()); ++attempt)
-    {
-        engine = AudioEngine::create(scheduler, options);
-        scheduler.runDue();
-    }
+    const auto engine = runningJackEngine(scheduler);
     auto& graph = engine->engine();
     ASSERT_TRUE(graph.isRunning()) << engine->lastEngineStartError().value_or("");
-    const auto blocksAfter = [&](std::int64_t count) {
-        const auto mark = graph.renderedBlocks();
-        return pumpUntil([&] { return graph.renderedBlocks() > mark + count; });
-    };
-    ASSERT_TRUE(blocksAfter(10)) << "the JACK callback did not run";
+    ASSERT_TRUE(blocksAfter(graph, 10)) << "the JACK callback did not run";
     const auto uid = "JACK:" + graph.currentDevice()->getName().toStdString();
     const auto pumpFor = [](double ms) {
         const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
@@ -253,7 +252,7 @@ TEST(JackDevice, ADeviceThatStopsCallingBackIsReportedOnceAndItsReturnClearsIt)
     const bool lost = graph.isDeviceLost();
     const bool stillOpen = graph.currentDevice()->isOpen();
     server.letGo();
-    const bool heardAgain = blocksAfter(10);
+    const bool heardAgain = blocksAfter(graph, 10);
     pumpFor(200); // a few turns of the device timer
     const auto printed = ::testing::internal::GetCapturedStdout();
 
