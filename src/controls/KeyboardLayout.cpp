@@ -5,9 +5,11 @@
 
 namespace tavo {
 
-KeyboardLayout::KeyboardLayout(int startNote, int keyCount, double offeredWidth)
+KeyboardLayout::KeyboardLayout(int startNote, int keyCount, double offeredWidth, double keyHeight)
 {
     whiteIndexOf.fill(-1);
+    if (std::isfinite(keyHeight))
+        whiteHeight = std::clamp(keyHeight, minimumWhiteKeyHeight, fullWhiteKeyHeight);
     const int lowest = std::max(startNote, 0);
     const int end = std::min(startNote + std::max(keyCount, 0), midiNoteCount); // one past the last shown
     if (keyCount <= 0 || lowest >= end)
@@ -70,15 +72,15 @@ KeyboardLayout::Rect KeyboardLayout::keyRect(int note) const
     if (! isShown(note))
         return {};
     if (! isBlackNote(note))
-        return { white * whiteIndex(note), 0.0, white, whiteKeyHeight };
+        return { white * whiteIndex(note), 0.0, white, whiteHeight };
     if (! isBlackKeyDrawn(note))
         return {};
-    return { keyX(note) - blackWidth() / 2.0, 0.0, blackWidth(), blackKeyHeight };
+    return { keyX(note) - blackWidth() / 2.0, 0.0, blackWidth(), blackKeyHeight() };
 }
 
 KeyboardLayout::Hit KeyboardLayout::hitTest(double x, double y) const
 {
-    if (! (x >= 0.0 && x <= keyboardWidth() && y >= 0.0 && y <= whiteKeyHeight))
+    if (! (x >= 0.0 && x <= keyboardWidth() && y >= 0.0 && y <= whiteHeight))
         return { Hit::Kind::outside, -1 };
 
     for (int i = 0; i < blacks; ++i)

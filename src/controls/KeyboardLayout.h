@@ -9,14 +9,17 @@ namespace tavo {
 // centre lies and which key is under a point. Start note and key count come from a setlist file as bytes
 // (0–255 each); they are taken as plain ints and limited here to the MIDI notes 0…127, so a start of 128 or
 // more, a range running past 127 or a count of 0 gives fewer (or no) keys, never an overflow, and no key
-// above 127 is ever drawn or played. Holds fixed arrays only: building one allocates nothing.
+// above 127 is ever drawn or played. The keys are 85 points high; a window too short for them gets shorter
+// keys, never below 40 points (black keys are always 0.6 of the white). Holds fixed arrays only: building one
+// allocates nothing.
 // Pure; any thread.
 class KeyboardLayout
 {
 public:
     static constexpr int midiNoteCount = 128;
-    static constexpr double whiteKeyHeight = 85.0;
-    static constexpr double blackKeyHeight = whiteKeyHeight * 0.6;
+    static constexpr double fullWhiteKeyHeight = 85.0;
+    static constexpr double minimumWhiteKeyHeight = 40.0;
+    static constexpr double blackHeightRatio = 0.6;
     static constexpr double blackWidthRatio = 0.65;
     static constexpr double minimumWhiteWidth = 12.0;
     static constexpr double maximumWhiteWidth = 35.0;
@@ -45,7 +48,8 @@ public:
     };
 
     KeyboardLayout() = default; // no keys
-    KeyboardLayout(int startNote, int keyCount, double offeredWidth);
+    // keyHeight (of the white keys) is kept within minimumWhiteKeyHeight … fullWhiteKeyHeight.
+    KeyboardLayout(int startNote, int keyCount, double offeredWidth, double keyHeight = fullWhiteKeyHeight);
 
     static bool isBlackNote(int note);
 
@@ -65,6 +69,8 @@ public:
     double whiteWidth() const { return white; }
     double blackWidth() const { return white * blackWidthRatio; }
     double keyboardWidth() const { return white * whites; }
+    double whiteKeyHeight() const { return whiteHeight; }
+    double blackKeyHeight() const { return whiteHeight * blackHeightRatio; }
 
     // The horizontal centre of a shown key from the keyboard's left edge; 0 for a note not found.
     double keyX(int note) const;
@@ -84,6 +90,7 @@ private:
     int whites = 0;
     int blacks = 0;
     double white = minimumWhiteWidth;
+    double whiteHeight = fullWhiteKeyHeight;
     std::array<std::int16_t, midiNoteCount> whiteIndexOf {}; // -1 for notes that are not shown white keys
     std::array<std::uint8_t, midiNoteCount> whiteNotes {};
     std::array<std::uint8_t, midiNoteCount> blackNotes {};

@@ -12,8 +12,6 @@ namespace tavo {
 
 namespace {
 
-constexpr float keyHeight = static_cast<float>(KeyboardLayout::whiteKeyHeight);
-
 juce::Colour channelColour(const AudioChannel& channel)
 {
     const auto& c = channel.color.get();
@@ -49,7 +47,7 @@ void PianoKeyboard::setChannels(std::vector<std::shared_ptr<AudioChannel>> newCh
 {
     channels = std::move(newChannels);
     followChannels();
-    repaint();
+    rebuildLayout(); // the lanes take their height from the keys
 }
 
 void PianoKeyboard::followChannels()
@@ -85,14 +83,24 @@ void PianoKeyboard::repaintKey(int note)
     repaint(r.expanded(1.0f).getSmallestIntegerContainer());
 }
 
+int PianoKeyboard::laneHeight() const
+{
+    return static_cast<int>(SplitLaneLayout::laneHeight(static_cast<int>(channels.size())));
+}
+
 int PianoKeyboard::preferredHeight() const
 {
-    return static_cast<int>(SplitLaneLayout::laneHeight(static_cast<int>(channels.size())) + KeyboardLayout::whiteKeyHeight);
+    return laneHeight() + static_cast<int>(KeyboardLayout::fullWhiteKeyHeight);
+}
+
+int PianoKeyboard::minimumHeight() const
+{
+    return laneHeight() + static_cast<int>(KeyboardLayout::minimumWhiteKeyHeight);
 }
 
 void PianoKeyboard::rebuildLayout()
 {
-    keys = KeyboardLayout(startNote.get(), keyCount.get(), getWidth());
+    keys = KeyboardLayout(startNote.get(), keyCount.get(), getWidth(), getHeight() - laneHeight());
     repaint();
 }
 
@@ -104,13 +112,13 @@ void PianoKeyboard::resized()
 juce::Rectangle<float> PianoKeyboard::laneArea() const
 {
     const auto width = keys.isEmpty() ? static_cast<float>(getWidth()) : static_cast<float>(keys.keyboardWidth());
-    return { 0.0f, 0.0f, width, static_cast<float>(SplitLaneLayout::laneHeight(static_cast<int>(channels.size()))) };
+    return { 0.0f, 0.0f, width, static_cast<float>(laneHeight()) };
 }
 
 juce::Rectangle<float> PianoKeyboard::keyArea() const
 {
     const auto lane = laneArea();
-    return { 0.0f, lane.getBottom(), lane.getWidth(), keyHeight };
+    return { 0.0f, lane.getBottom(), lane.getWidth(), static_cast<float>(keys.whiteKeyHeight()) };
 }
 
 std::optional<std::uint8_t> PianoKeyboard::activeNote() const

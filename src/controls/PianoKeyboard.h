@@ -20,8 +20,8 @@ namespace tavo {
 
 class AudioChannel;
 
-// The on-screen keyboard of the work area: the song's key range (85 points high, white keys 12 to 35 wide,
-// left-aligned), sounding keys painted in the colour of the first channel whose range holds them, and one
+// The on-screen keyboard of the work area: the song's key range (85 points high, shorter down to 40 when the
+// view is given less, white keys 12 to 35 wide, left-aligned), sounding keys painted in the colour of the first channel whose range holds them, and one
 // split lane per channel above the keys, where the selected channel's two handles drag its lowest and
 // highest note and a click selects a lane's channel. It changes no model itself: every action leaves
 // through one of its five callbacks and the owner updates the state it then redraws from. Start note and
@@ -54,6 +54,8 @@ public:
 
     // Lane height + 85: the height the keyboard needs.
     int preferredHeight() const;
+    // Lane height + 40: the least it can do with (its keys then as short as they get).
+    int minimumHeight() const;
     const KeyboardLayout& layout() const { return keys; }
     juce::Rectangle<float> laneArea() const;
     juce::Rectangle<float> keyArea() const;
@@ -76,6 +78,7 @@ private:
         lanes,
     };
 
+    int laneHeight() const;
     void rebuildLayout();
     void followPressedNotes();
     void followChannels();

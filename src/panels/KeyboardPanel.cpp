@@ -120,10 +120,20 @@ int KeyboardPanel::headerHeight() const
                       CobaltNudgeControl::height });
 }
 
+int KeyboardPanel::heightAround(int keyboardHeight) const
+{
+    return padding + headerHeight() + sectionSpacing + keyboardHeight + sectionSpacing
+           + KeyboardPerformanceControls::preferredHeight() + padding;
+}
+
 int KeyboardPanel::preferredHeight() const
 {
-    return padding + headerHeight() + sectionSpacing + piano.preferredHeight() + sectionSpacing
-           + KeyboardPerformanceControls::preferredHeight() + padding;
+    return heightAround(piano.preferredHeight());
+}
+
+int KeyboardPanel::minimumHeight() const
+{
+    return heightAround(piano.minimumHeight());
 }
 
 void KeyboardPanel::paint(juce::Graphics& g)
@@ -167,7 +177,10 @@ void KeyboardPanel::resized()
     header.removeFromRight(controlSpacing);
     keysLabel = header.removeFromRight(PanelStyle::textWidth(labelFont(), PanelStyle::text(TextKey::keyCount, language)));
 
-    piano.setBounds(area.removeFromTop(piano.preferredHeight()));
+    // Given less than it prefers, the panel shortens the keys; the lanes and the indicators keep their height.
+    const int keyboardHeight = std::clamp(area.getHeight() - sectionSpacing - KeyboardPerformanceControls::preferredHeight(),
+                                          piano.minimumHeight(), piano.preferredHeight());
+    piano.setBounds(area.removeFromTop(keyboardHeight));
     area.removeFromTop(sectionSpacing);
     performance.setBounds(area.removeFromTop(KeyboardPerformanceControls::preferredHeight()));
 }

@@ -18,7 +18,7 @@ class ContentViewModel;
 // 12…88, start note as pitch class and octave), the on-screen keyboard with a split lane per strip, and the
 // performance indicators. A key pressed on screen is shown pressed and then played through the engine's MIDI
 // routing like a key of a MIDI keyboard; a split handle moves its strip's range (never inverted). The controls
-// stay available in live mode. Its height follows the number of split lanes.
+// stay available in live mode. Its height follows the number of split lanes; given less, its keys get shorter.
 // Thread: message thread only.
 class KeyboardPanel final : public juce::Component
 {
@@ -35,7 +35,9 @@ public:
     CobaltNudgeControl& octaveNudge() { return octave; }
     juce::String keyCountText() const;
     juce::String title() const;
+    // The height with the keys at their full 85 points, and the least the panel takes (keys at 40).
     int preferredHeight() const;
+    int minimumHeight() const;
 
     // Called when the preferred height changed (a strip was added or removed).
     std::function<void()> onPreferredHeightChanged;
@@ -47,6 +49,7 @@ private:
     void showRange();
     void followChannels();
     int headerHeight() const;
+    int heightAround(int keyboardHeight) const;
 
     ContentViewModel& model;
     juce::Slider keyCount;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,6 +142,31 @@ TEST(KeyboardLayout, HitTestsOnKeyEdges)
     {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         EXPECT_EQ(keys.hitTest(c.x, c.y), c.hit);
+    }
+}
+
+TEST(KeyboardLayout, ShorterKeysInAShortViewNeverBelowForty)
+{
+    struct Case
+    {
+        double offered, white;
+    };
+    const Case cases[] = {
+        { 120.0, 85.0 }, { 85.0, 85.0 }, { 60.0, 60.0 }, { 40.0, 40.0 }, { 10.0, 40.0 }, { -5.0, 40.0 },
+        { std::numeric_limits<double>::quiet_NaN(), 85.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.offered);
+        const KeyboardLayout keys(21, 88, 1040.0, c.offered);
+        EXPECT_DOUBLE_EQ(keys.whiteKeyHeight(), c.white);
+        EXPECT_DOUBLE_EQ(keys.keyRect(21).height, c.white);
+        EXPECT_DOUBLE_EQ(keys.keyRect(22).height, c.white * 0.6);
+        // The key area ends with the white keys: a point just below them is off the keys.
+        EXPECT_EQ(keys.hitTest(500.0, c.white), (Hit { Hit::Kind::key, 64 }));
+        EXPECT_EQ(keys.hitTest(500.0, c.white + 0.1), (Hit { Hit::Kind::outside, -1 }));
+        EXPECT_EQ(keys.hitTest(20.0, c.white * 0.6 - 0.1), (Hit { Hit::Kind::key, 22 }));
+        EXPECT_EQ(keys.hitTest(20.0, c.white * 0.6), (Hit { Hit::Kind::key, 23 }));
     }
 }
 
