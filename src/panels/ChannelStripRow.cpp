@@ -14,6 +14,24 @@ class ChannelStripRow::StripList final : public juce::Component
 {
 };
 
+// The strips' horizontal scroll area. A plain wheel turn scrolls it sideways, unless the row is in a scroll area
+// that can scroll down: then the turn goes there, and only a sideways wheel or Shift scrolls the strips.
+class ChannelStripRow::StripScroller final : public juce::Viewport
+{
+public:
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override
+    {
+        const bool sideways = wheel.deltaX != 0.0f || event.mods.isShiftDown();
+        auto* outer = getParentComponent() != nullptr
+                                ? getParentComponent()->findParentComponentOfClass<juce::Viewport>()
+                                : nullptr;
+        if (! sideways && outer != nullptr && outer->getVerticalScrollBar().isVisible())
+            juce::Component::mouseWheelMove(event, wheel); // on to the parents
+        else
+            juce::Viewport::mouseWheelMove(event, wheel);
+    }
+};
+
 namespace {
 
 constexpr int separatorHeight = 380;
@@ -23,12 +41,13 @@ constexpr int separatorTrailing = 2;
 } // namespace
 
 ChannelStripRow::ChannelStripRow(ContentViewModel& viewModel, ChannelStripFactory stripFactory)
-    : model(viewModel), factory(std::move(stripFactory)), list(std::make_unique<StripList>())
+    : model(viewModel), factory(std::move(stripFactory)), list(std::make_unique<StripList>()),
+      scroller(std::make_unique<StripScroller>())
 {
-    scroller.setViewedComponent(list.get(), false);
-    scroller.setScrollBarsShown(false, true);
-    scroller.setScrollBarThickness(8);
-    addAndMakeVisible(scroller);
+    scroller->setViewedComponent(list.get(), false);
+    scroller->setScrollBarsShown(false, true);
+    scroller->setScrollBarThickness(8);
+    addAndMakeVisible(*scroller);
     master = factory.makeMasterStrip();
     addAndMakeVisible(*master);
 
@@ -42,6 +61,11 @@ ChannelStripRow::ChannelStripRow(ContentViewModel& viewModel, ChannelStripFactor
 ChannelStripRow::~ChannelStripRow()
 {
     strips.clear(); // before the list that shows them
+}
+
+juce::Viewport& ChannelStripRow::scrollArea()
+{
+    return *scroller;
 }
 
 ChannelStripItem* ChannelStripRow::itemFor(const Uuid& channelId) const
@@ -146,7 +170,7 @@ void ChannelStripRow::resized()
     separator = area.removeFromRight(1 + separatorTrailing).removeFromLeft(1).withTrimmedTop(separatorTop)
                     .withHeight(separatorHeight);
     area.removeFromRight(spacing);
-    scroller.setBounds(area);
+    scroller->setBounds(area);
     layOutStrips();
 }
 

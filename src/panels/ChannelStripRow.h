@@ -15,7 +15,8 @@ namespace tavo {
 class ContentViewModel;
 
 // The row of strips: every channel of the engine in strip order in a horizontal scroll area, a separator, and
-// the master strip, always visible at the right. The channel strips are made anew (with fresh state of their own)
+// the master strip, always visible at the right. Where the row itself scrolls vertically (in a short window), a
+// vertical wheel over the strips scrolls it and a sideways one (or Shift with the wheel) scrolls the strips. The channel strips are made anew (with fresh state of their own)
 // whenever the main view's channelsViewVersion changes; a reorder only moves the existing strips and tells each
 // its new place, so a drag in progress carries on. Strip drags stay inside the row, which is their drag
 // container: when a drag ends, however it ends, both strip drag ids are cleared.
@@ -35,7 +36,7 @@ public:
     const std::vector<std::unique_ptr<ChannelStripItem>>& items() const { return strips; }
     ChannelStripItem* itemFor(const Uuid& channelId) const;
     juce::Component& masterStrip() { return *master; }
-    juce::Viewport& scrollArea() { return scroller; }
+    juce::Viewport& scrollArea();
     int preferredHeight() const;
     // How many times the channel strips were made anew (a reorder does not count).
     int rebuildCount() const { return rebuilds; }
@@ -45,6 +46,7 @@ public:
 
 private:
     class StripList;
+    class StripScroller;
 
     void dragOperationEnded(const juce::DragAndDropTarget::SourceDetails&) override;
     void rebuildStrips();
@@ -56,7 +58,7 @@ private:
     ContentViewModel& model;
     ChannelStripFactory factory;
     std::unique_ptr<StripList> list;
-    juce::Viewport scroller;
+    std::unique_ptr<StripScroller> scroller;
     std::vector<std::unique_ptr<ChannelStripItem>> strips;
     std::unique_ptr<juce::Component> master;
     juce::Rectangle<int> separator;

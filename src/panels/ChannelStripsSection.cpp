@@ -19,7 +19,10 @@ ChannelStripsSection::ChannelStripsSection(ContentViewModel& viewModel, ChannelS
 {
     addChannel.onClick = [this] { model.addChannel(); };
     addAndMakeVisible(addChannel);
-    addAndMakeVisible(row);
+    rowScroller.setViewedComponent(&row, false);
+    rowScroller.setScrollBarsShown(true, false);
+    rowScroller.setScrollBarThickness(8);
+    addAndMakeVisible(rowScroller);
     follows.push_back(model.appState.language.subscribe([this](const auto&) { refresh(); }));
     follows.push_back(model.appState.isLiveModeEnabled.subscribe([this](const auto&) { refresh(); }));
     refresh();
@@ -62,7 +65,11 @@ void ChannelStripsSection::resized()
     auto header = area.removeFromTop(padding + headerHeight()).withTrimmedTop(padding).reduced(padding, 0);
     const auto size = addChannel.preferredSize();
     addChannel.setBounds(header.removeFromRight(size.getWidth()).withSizeKeepingCentre(size.getWidth(), size.getHeight()));
-    row.setBounds(area);
+    rowScroller.setBounds(area);
+    // The row keeps its full height; when that is more than there is, the scroll bar takes its width at the right.
+    const bool scrolls = row.preferredHeight() > area.getHeight();
+    row.setSize(area.getWidth() - (scrolls ? rowScroller.getScrollBarThickness() : 0),
+                std::max(row.preferredHeight(), area.getHeight()));
 }
 
 } // namespace tavo

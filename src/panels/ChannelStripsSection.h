@@ -13,7 +13,8 @@ namespace tavo {
 class ContentViewModel;
 
 // The work area's strip column: the "CHANNEL STRIPS" title with the "+ Add Channel" button (disabled in live
-// mode), and the strip row below.
+// mode), and the strip row below. Given less height than the row needs, the row scrolls vertically (strips and
+// master together) under the title line, which stays in place.
 // Thread: message thread only.
 class ChannelStripsSection final : public juce::Component
 {
@@ -24,6 +25,7 @@ public:
 
     PanelButton& addChannelButton() { return addChannel; }
     ChannelStripRow& stripRow() { return row; }
+    juce::Viewport& rowScrollArea() { return rowScroller; }
     juce::String title() const;
     int preferredHeight() const;
 
@@ -37,6 +39,7 @@ private:
     ContentViewModel& model;
     PanelButton addChannel;
     ChannelStripRow row;
+    juce::Viewport rowScroller;
     std::vector<Subscription> follows;
 };
 

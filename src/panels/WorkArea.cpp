@@ -3,6 +3,8 @@
 #include "controls/TavoLookAndFeel.h"
 #include "panels/PanelStyle.h"
 
+#include <algorithm>
+
 namespace tavo {
 
 WorkArea::WorkArea(ContentViewModel& model, ChannelStripFactory factory)
@@ -11,14 +13,28 @@ WorkArea::WorkArea(ContentViewModel& model, ChannelStripFactory factory)
     keyboard.onPreferredHeightChanged = [this] { resized(); };
     addAndMakeVisible(keyboard);
     addAndMakeVisible(strips);
-    setSize(1200, minimumHeight());
+    setSize(1200, preferredHeight());
 }
 
 WorkArea::WorkArea(ContentViewModel& model) : WorkArea(model, placeholderStripFactory(model)) {}
 
-int WorkArea::minimumHeight() const
+namespace {
+
+constexpr int dividerHeight = 1;
+
+} // namespace
+
+WorkArea::Heights WorkArea::heightsFor(int available, int keyboardPreferred, int keyboardMinimum, int stripsPreferred)
 {
-    return keyboard.preferredHeight() + 2 * panelMargin + 1 + strips.preferredHeight();
+    const int fixed = 2 * panelMargin + dividerHeight;
+    const int keyboardHeight = std::clamp(available - fixed - stripsPreferred, keyboardMinimum, keyboardPreferred);
+    const int stripsHeight = std::clamp(available - fixed - keyboardHeight, 0, stripsPreferred);
+    return { keyboardHeight, std::max(available - fixed - keyboardHeight - stripsHeight, 0), stripsHeight };
+}
+
+int WorkArea::preferredHeight() const
+{
+    return keyboard.preferredHeight() + 2 * panelMargin + dividerHeight + strips.preferredHeight();
 }
 
 void WorkArea::paint(juce::Graphics& g)
@@ -30,9 +46,11 @@ void WorkArea::paint(juce::Graphics& g)
 void WorkArea::resized()
 {
     auto area = getLocalBounds();
-    keyboard.setBounds(area.removeFromTop(keyboard.preferredHeight() + 2 * panelMargin).reduced(panelMargin));
-    strips.setBounds(area.removeFromBottom(strips.preferredHeight()));
-    divider = area.removeFromBottom(1);
+    const auto heights = heightsFor(area.getHeight(), keyboard.preferredHeight(), keyboard.minimumHeight(),
+                                    strips.preferredHeight());
+    keyboard.setBounds(area.removeFromTop(heights.keyboard + 2 * panelMargin).reduced(panelMargin));
+    strips.setBounds(area.removeFromBottom(heights.strips));
+    divider = area.removeFromBottom(dividerHeight);
 }
 
 } // namespace tavo

@@ -11,6 +11,7 @@
 #include "visuals/TavoVisualProjectionWindowController.h"
 #include "support/ScopedEnvironmentVariable.h"
 
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <optional>
@@ -166,6 +167,37 @@ protected:
     std::vector<Language> helpShownIn;
     int builds = 0;
     int quits = 0;
+};
+
+// The main view shown in a real window (1440 × 900) on the test display; skipped without a display.
+class MainWindowFixture : public AppShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
+        AppShellFixture::SetUp();
+        showMainView();
+        window = std::make_unique<juce::DocumentWindow>("TAVO", juce::Colours::black, 0);
+        window->setUsingNativeTitleBar(true);
+        window->setContentNonOwned(content.get(), false);
+        window->setBounds(0, 0, 1440, 900);
+        window->setVisible(true);
+        window->toFront(true);
+        settle(50);
+    }
+
+    void TearDown() override
+    {
+        if (window == nullptr)
+            return; // skipped before anything was made
+        window->clearContentComponent();
+        window.reset();
+        AppShellFixture::TearDown();
+    }
+
+    std::unique_ptr<juce::DocumentWindow> window;
 };
 
 } // namespace tavo::testing

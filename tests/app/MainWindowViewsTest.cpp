@@ -13,36 +13,10 @@ namespace tavo::testing {
 namespace {
 
 // The main view in a real window on the test display.
-class MainWindowViews : public AppShellFixture
+class MainWindowViews : public MainWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
-        AppShellFixture::SetUp();
-        showMainView();
-        window = std::make_unique<juce::DocumentWindow>("TAVO", juce::Colours::black, 0);
-        window->setUsingNativeTitleBar(true);
-        window->setContentNonOwned(content.get(), false);
-        window->setBounds(0, 0, 1440, 900);
-        window->setVisible(true);
-        window->toFront(true);
-        settle(50);
-    }
-
-    void TearDown() override
-    {
-        if (window == nullptr)
-            return; // skipped before anything was made
-        window->clearContentComponent();
-        window.reset();
-        AppShellFixture::TearDown();
-    }
-
     HeaderBarView& header() { return content->headerBar(); }
-
-    std::unique_ptr<juce::DocumentWindow> window;
 };
 
 TEST_F(MainWindowViews, HeaderControlsChangeTheStateTheyShow)

@@ -73,7 +73,7 @@ TEST_F(PanelScreenshots, SidebarAndWorkAreaInEditAndLiveMode)
     SetlistSidebar sidebar(*view);
     sidebar.setSize(SetlistSidebar::width, 860);
     WorkArea area(*view);
-    area.setSize(1200, std::max(860, area.minimumHeight()));
+    area.setSize(1200, std::max(860, area.preferredHeight()));
     write("sidebar-edit", sidebar);
     write("work-area-edit", area);
 

@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(finishSwitch());
         state->isDirty = false;
         area = std::make_unique<WorkArea>(*view);
-        showInWindow(*area, 1400, area->minimumHeight());
+        showInWindow(*area, 1400, area->preferredHeight());
     }
 
     std::vector<juce::Component*> stripViews() const
