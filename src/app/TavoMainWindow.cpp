@@ -4,6 +4,8 @@
 #include "app/TavoMenuBar.h"
 #include "controls/TavoLookAndFeel.h"
 
+#include <algorithm>
+
 namespace tavo {
 
 juce::Rectangle<int> TavoMainWindow::defaultBounds()
@@ -11,6 +13,11 @@ juce::Rectangle<int> TavoMainWindow::defaultBounds()
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         return display->userArea;
     return { 0, 0, 1440, 900 };
+}
+
+juce::Point<int> TavoMainWindow::minimumSizeWithin(juce::Rectangle<int> visibleArea)
+{
+    return { std::min(minimumWidth, visibleArea.getWidth()), std::min(minimumHeight, visibleArea.getHeight()) };
 }
 
 TavoMainWindow::TavoMainWindow() : TavoMainWindow(nullptr, nullptr) {}
@@ -27,7 +34,10 @@ TavoMainWindow::TavoMainWindow(std::unique_ptr<ContentView> content, TavoMenuBar
     if (content != nullptr)
         setContentOwned(content.release(), false);
     setResizable(true, false);
-    setResizeLimits(minimumWidth, minimumHeight, 1 << 16, 1 << 16);
+    // The limits hold for the frame (the window manager's title bar included), so a window at its least size
+    // still fits a display that is no larger.
+    const auto least = minimumSizeWithin(defaultBounds());
+    setResizeLimits(least.x, least.y, 1 << 16, 1 << 16);
     setBounds(defaultBounds());
     setVisible(true);
 }

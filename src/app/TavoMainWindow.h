@@ -10,8 +10,9 @@ namespace tavo {
 class ContentView;
 class TavoMenuBar;
 
-// The main window: dark, titled "TAVO", at least 1024 × 768, first sized to the main display's visible area
-// (1440 × 900 without a display), holding the main view under the menu bar. The menu bar's key equivalents
+// The main window: dark, titled "TAVO", at least 1024 × 768 (less only on a display whose visible area is
+// smaller, such as a 768-high laptop screen under a desktop panel), first sized to the main display's visible
+// area (1440 × 900 without a display), holding the main view under the menu bar. The menu bar's key equivalents
 // reach the window's key listener when no control inside has used the key. Its close button, and the window
 // manager's close, ask the application to quit (the save-before-quit handshake decides).
 // Thread: message thread only.
@@ -34,6 +35,8 @@ public:
 
     // The size the window opens at: the main display's visible area, or 1440 × 900 without one.
     static juce::Rectangle<int> defaultBounds();
+    // The least size of the window, frame included, on a display with that visible area.
+    static juce::Point<int> minimumSizeWithin(juce::Rectangle<int> visibleArea);
 
 private:
     TavoMenuBar* menus;
