@@ -2,6 +2,7 @@
 // so that a plug-in that crashes or hangs takes only this process down, never the show.
 
 #include "app/JuceMainScheduler.h"
+#include "controls/TavoLookAndFeel.h"
 #include "engine/outofprocess/PluginHostServer.h"
 
 #include <juce_events/juce_events.h>
@@ -27,10 +28,14 @@ int main(int argc, char** argv)
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add(juce::String::fromUTF8(argv[i]));
+    // The editor window is one of Tavo's: its colours, widgets and font, set before any window is made.
+    tavo::TavoLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
     int status = 0;
     {
         tavo::JuceMainScheduler scheduler;
         status = tavo::PluginHostServer::run(arguments, scheduler);
     }
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     return status;
 }

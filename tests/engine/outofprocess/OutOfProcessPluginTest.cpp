@@ -3,19 +3,59 @@
 
 #include "engine/PluginHostingTestSupport.h"
 
+#include "controls/TavoLookAndFeel.h"
 #include "engine/hosting/PluginEditorWindows.h"
 #include "engine/hosting/PluginState.h"
 #include "engine/outofprocess/PluginHostLauncher.h"
 #include "engine/outofprocess/RemotePluginInstance.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <array>
 #include <csignal>
+#include <map>
 #include <thread>
 
 namespace tavo {
 namespace {
 
 using testing::HostingFixture;
+
+// The ids of the shown windows whose titles match the pattern (xdotool matches titles by regular expression).
+juce::StringArray windowsTitled(const std::string& pattern)
+{
+    juce::ChildProcess search;
+    if (! search.start(juce::StringArray { "xdotool", "search", "--onlyvisible", "--name", pattern }))
+        return {};
+    return juce::StringArray::fromLines(search.readAllProcessOutput().trim());
+}
+
+// The colour most of a window's pixels have, as the X server shows them; transparent black when it cannot be read.
+juce::Colour mostOfWindow(const juce::String& windowId)
+{
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    const auto window = static_cast<::Window>(windowId.getLargeIntValue());
+    std::map<unsigned long, int> counts;
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+        if (XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap))
+        {
+            for (int y = 0; y < attributes.height; y += 2)
+                for (int x = 0; x < attributes.width; x += 2)
+                    ++counts[XGetPixel(image, x, y) & 0xffffff];
+            XDestroyImage(image);
+        }
+    XCloseDisplay(display);
+    if (counts.empty())
+        return {};
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return juce::Colour(static_cast<juce::uint32>(0xff000000u | most->first));
+}
 
 constexpr int crashNote = 13;
 constexpr int hangNote = 14;
@@ -422,6 +462,28 @@ TEST_F(OutOfProcessPlugins, TheEditorIsAHostWindowThatOpensAndClosesWithTheStrip
     EXPECT_EQ(engine->editorWindows().windowCount(), 0u);
     pump([&] { return windowGone(title); }, 200);
     EXPECT_FALSE(windowExists(title));
+}
+
+// The host's editor window wears Tavo's dark look, as editors in Tavo's own process do: the generic editor's
+// background is Tavo's window grey, not JUCE's own blue-grey.
+TEST_F(OutOfProcessPlugins, TheHostsEditorWindowWearsTavosLook)
+{
+    if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == 0)
+        GTEST_SKIP() << "no display";
+    const auto name = "Look " + std::to_string(getpid());
+    auto channel = strip(name, "MDA Piano");
+    engine->openInstrumentEditor(channel);
+    scheduler.runDue();
+    const std::string title = "^" + name + " - MDA Piano Editor \\(Generic\\)$";
+    const auto tavoWindowGrey = TavoLookAndFeel::grey(20);
+    juce::Colour shown;
+    pump([&] {
+        const auto windows = windowsTitled(title);
+        shown = windows.isEmpty() ? juce::Colour() : mostOfWindow(windows[0]);
+        return shown == tavoWindowGrey;
+    }, 300);
+    EXPECT_EQ(shown.toDisplayString(false), tavoWindowGrey.toDisplayString(false));
+    engine->removeChannel(channel->id);
 }
 
 } // namespace
