@@ -26,7 +26,8 @@ public:
 
     int descriptor() const { return fd; }
 
-    // False when the frame could not be sent whole (peer gone, or it stopped reading for the send timeout).
+    // False when the frame could not be sent whole (peer gone, or it stopped reading for the send timeout); errno
+    // then says which (EPIPE or ECONNRESET: the peer closed its end).
     bool send(const ControlMessage& message, int passedFd = -1);
 
     enum class Status

@@ -133,13 +133,16 @@ Result<std::shared_ptr<PluginHostProcess>> PluginHostProcess::start(const Option
         new PluginHostProcess(options, pid, pidfd, parentFd, std::move(renderBlock).value()));
     ControlMessage attach;
     attach.type = ControlMessage::Type::attach;
-    if (! host->socket.send(attach, host->block->descriptor()))
+    if (! host->socket.send(attach, host->block->descriptor()) && errno != EPIPE && errno != ECONNRESET)
     {
+        const auto error = std::string("could not hand the render block to the plug-in host: ") + std::strerror(errno);
         host->signal(SIGKILL);
         waitpid(pid, nullptr, 0);
         host->reaped = true;
-        return R::failure("could not hand the render block to the plug-in host");
+        return R::failure(error);
     }
+    // A host that already closed its end died as it started (or closed it unasked): it is watched all the same,
+    // and lost like any host that dies, named by what ended it.
     PluginHostMonitor::shared().watch(host);
     return R::success(std::move(host));
 }
@@ -162,24 +165,32 @@ void PluginHostProcess::setCallbacks(std::function<void(const ControlMessage&)> 
 bool PluginHostProcess::request(ControlMessage::Type type, std::vector<std::uint8_t> payload, int timeoutMs,
                                 ReplyHandler handler)
 {
-    if (isLost())
-        return false;
     ControlMessage message;
     message.type = type;
     message.payload = std::move(payload);
     {
         const std::scoped_lock lock(pendingLock);
+        if (lost.load())
+            return false;
         message.requestId = nextRequestId++;
         pending[message.requestId] = Pending { nowMs() + timeoutMs, std::move(handler) };
     }
-    if (socket.send(message))
+    const bool sent = socket.send(message);
+    const bool peerGone = ! sent && (errno == EPIPE || errno == ECONNRESET);
+    if (! sent)
     {
-        PluginHostMonitor::shared().wake(); // its next deadline may be this one
-        return true;
+        const std::scoped_lock lock(pendingLock);
+        const auto request = pending.find(message.requestId);
+        // Not pending any more: the host was lost meanwhile, and that answered it. A host that has closed its
+        // end is dying (or is lost for closing it): its loss answers the request, with the reason set.
+        if (request != pending.end() && ! peerGone)
+        {
+            pending.erase(request);
+            return false;
+        }
     }
-    const std::scoped_lock lock(pendingLock);
-    pending.erase(message.requestId);
-    return false;
+    PluginHostMonitor::shared().wake(); // its next deadline may be this one
+    return true;
 }
 
 std::optional<ControlMessage> PluginHostProcess::requestAndWait(ControlMessage::Type type,

@@ -51,8 +51,9 @@ public:
     using ReplyHandler = std::function<void(std::optional<ControlMessage> reply)>;
 
     // Sends a request; the handler runs once on the monitor thread with the reply, or with none when the host
-    // is lost or the deadline passes (the host then counts as hung and is killed). False when it could not
-    // be sent (the handler is then not called).
+    // is lost or the deadline passes (the host then counts as hung and is killed). A host that has already
+    // closed its end counts as sent to: its loss, with the reason, answers the request. False when the host is
+    // lost already or the request could not be sent (the handler is then not called).
     bool request(ControlMessage::Type type, std::vector<std::uint8_t> payload, int timeoutMs, ReplyHandler handler);
     std::optional<ControlMessage> requestAndWait(ControlMessage::Type type, std::vector<std::uint8_t> payload,
                                                  int timeoutMs);

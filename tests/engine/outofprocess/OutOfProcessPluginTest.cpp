@@ -115,6 +115,34 @@ protected:
     }
 };
 
+// A host program that ends as it starts (a broken install): instruments load in process, and the line printed
+// says what ended the host.
+class BrokenHostProgram : public OutOfProcessPlugins
+{
+protected:
+    OutOfProcessOptions outOfProcessOptions() const override
+    {
+        auto options = pluginHosts();
+        options.hostExecutable = "/bin/false"; // exits with status 1, whatever it is handed
+        return options;
+    }
+};
+
+TEST_F(BrokenHostProgram, InstrumentsLoadInProcessAndThePrintedReasonNamesTheEnd)
+{
+    for (const std::string name : { "Piano", "Piano 2" }) // the first may take the host started ahead of need
+    {
+        ::testing::internal::CaptureStdout();
+        auto channel = strip(name, "MDA Piano");
+        const auto printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(remote(*channel), nullptr) << name;
+        EXPECT_EQ(channel->status.get(), "RUNNING");
+        EXPECT_NE(printed.find("Plug-in host unavailable (exited with status 1), loading MDA Piano in process"),
+                  std::string::npos)
+            << printed;
+    }
+}
+
 // The same plug-in, state and notes in process and out of process give the same samples.
 TEST_F(OutOfProcessPlugins, MdaInstrumentsSoundExactlyAsTheyDoInProcess)
 {

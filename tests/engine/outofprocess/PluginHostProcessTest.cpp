@@ -113,6 +113,8 @@ protected:
     juce::File folder;
 };
 
+// A host may die before Tavo has handed it its render block (on a busy machine the script below often does) or
+// after: either way it is started, and lost once, named by what ended it.
 TEST_F(MisbehavingHosts, DeathsAreSeenAtOnceAndNamedByWhatEndedThem)
 {
     struct Case
@@ -126,16 +128,17 @@ TEST_F(MisbehavingHosts, DeathsAreSeenAtOnceAndNamedByWhatEndedThem)
         { "kill -KILL $$", "killed by signal 9" },
     };
     for (const auto& c : cases)
-    {
-        auto host = PluginHostProcess::start(script(c.body));
-        ASSERT_TRUE(host) << host.error();
-        const auto loss = watch(*host.value());
-        EXPECT_NE(loss->wait().find(c.reason), std::string::npos) << c.body << ": " << loss->reason;
-        EXPECT_EQ(loss->count, 1);
-        EXPECT_TRUE(host.value()->isLost());
-        EXPECT_FALSE(host.value()->request(ControlMessage::Type::getState, {}, 100, [](auto) {}))
-            << "nothing more is sent to a lost host";
-    }
+        for (const std::string first : { "", "head -c 1 <&3 >/dev/null; " }) // at once, or once it has the block
+        {
+            auto host = PluginHostProcess::start(script(first + c.body));
+            ASSERT_TRUE(host) << first << c.body << ": " << host.error();
+            const auto loss = watch(*host.value());
+            EXPECT_NE(loss->wait().find(c.reason), std::string::npos) << first << c.body << ": " << loss->reason;
+            EXPECT_EQ(loss->count, 1);
+            EXPECT_TRUE(host.value()->isLost());
+            EXPECT_FALSE(host.value()->request(ControlMessage::Type::getState, {}, 100, [](auto) {}))
+                << "nothing more is sent to a lost host";
+        }
 }
 
 TEST_F(MisbehavingHosts, MalformedMessagesAndSilenceGetTheHostKilledAndItsRequestsFailed)
