@@ -428,7 +428,11 @@ TEST_F(OutOfProcessPlugins, KillingAHostMidRenderIsACrashOfItsStripAlone)
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     phase = hostDead;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The main thread waits without running its loop, so the strip stays in place; the limit only guards
+    // against a renderer held up for good (a busy machine can take its time over 50 blocks).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (blocks[hostDead].load() <= 50 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     waitForStatus(*piano, "CRASHED");
     phase = stripCrashed;
     pump([&] { return blocks[stripCrashed].load() > 200; });
