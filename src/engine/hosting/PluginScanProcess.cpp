@@ -4,6 +4,10 @@
 
 namespace tavo {
 
+namespace {
+constexpr int exitWaitMs = 5000;
+}
+
 PluginScanProcess::PluginScanProcess(Options scanOptions) : options(std::move(scanOptions)) {}
 
 juce::File PluginScanProcess::defaultScannerExecutable()
@@ -86,11 +90,18 @@ PluginScanProcess::ChildRun PluginScanProcess::runChild(const juce::String& form
             if (stopRequested() || static_cast<int>(now - lastProgress) > options.identifierTimeoutMs)
             {
                 child.kill();
-                child.waitForProcessToFinish(5000);
+                child.waitForProcessToFinish(exitWaitMs);
                 readResults(resultsFile, jobs, run, plugins);
                 break;
             }
             juce::Thread::sleep(10);
+        }
+        // Reaped before it goes: a child that wrote its end line may still be shutting down, and one never
+        // waited for would stay behind as a zombie for the rest of Tavo's life.
+        if (! child.waitForProcessToFinish(exitWaitMs))
+        {
+            child.kill();
+            child.waitForProcessToFinish(exitWaitMs);
         }
     }
     else

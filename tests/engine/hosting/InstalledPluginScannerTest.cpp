@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace tavo {
 namespace {
 
@@ -200,6 +202,36 @@ TEST_F(PluginScanning, CrashingAndHangingPluginsAreRecordedAsFailedAndTheRestSti
     EXPECT_EQ(result.failed, juce::StringArray({ "urn:crash", "urn:hang" }));
     EXPECT_NE(printed.find("Plug-in scan failed for urn:crash"), std::string::npos);
     EXPECT_NE(printed.find("Plug-in scan failed for urn:hang"), std::string::npos);
+}
+
+// The children of this process whose program has that name (at most 15 characters), zombies included.
+int childrenNamed(const std::string& name)
+{
+    int found = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto status = entry.getFile().getChildFile("status").loadFileAsString();
+        const auto field = [&](const char* key) {
+            return status.fromFirstOccurrenceOf(juce::String(key) + ":", false, false).upToFirstOccurrenceOf("\n", false, false).trim();
+        };
+        if (field("PPid").getIntValue() == static_cast<int>(getpid()) && field("Name") == juce::String(name))
+            ++found;
+    }
+    return found;
+}
+
+// A scanner that has written its end line may take a moment to shut its plug-in formats down: it is waited
+// for, so no zombie of it stays behind for the rest of Tavo's life.
+TEST_F(PluginScanning, AScannerThatEndsIsReapedAndLeavesNothingBehind)
+{
+    const auto script = root.getChildFile("slow-to-exit");
+    ASSERT_TRUE(script.replaceWithText(juce::String(faultyScannerScript) + "sleep 0.3\nexit 0\n", false, false, "\n"));
+    ASSERT_TRUE(script.setExecutePermission(true));
+
+    PluginScanProcess process({ script, root.getChildFile("work"), patientTimeoutMs, nullptr });
+    const auto result = process.scan("LV2", {}, { "urn:a", "urn:b" });
+    EXPECT_EQ(result.plugins.size(), 2u);
+    EXPECT_EQ(childrenNamed("slow-to-exit"), 0) << "the scanner still runs, or is left a zombie";
 }
 
 TEST_F(PluginScanning, ScannerThatCannotRunBlamesNoPlugin)
