@@ -66,6 +66,7 @@ int MidiInputPort::createInputPort(const std::string& portName)
     if (port < 0)
         return port;
     portId = port;
+    ownPort = { static_cast<std::uint8_t>(clientId), static_cast<std::uint8_t>(portId) };
     // Clients and ports appearing and vanishing are announced here.
     snd_seq_connect_from(seq, portId, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
     return 0;
@@ -207,6 +208,10 @@ void MidiInputPort::handle(const snd_seq_event& event)
         releaseExitedSource(event, wakeNeeded);
         wakeNeeded = input.requestReconnect() || wakeNeeded;
     }
+    else if (const auto disconnected = unsubscribedSource(event, ownPort))
+    {
+        holds.releaseSource(*disconnected, [&](MidiBytes message) { forward(message, wakeNeeded); });
+    }
     else
     {
         for (const auto message : MidiEventDecoder::decode(event))
@@ -226,6 +231,17 @@ void MidiInputPort::releaseExitedSource(const snd_seq_event& event, bool& wakeNe
         holds.releaseSource({ gone.client, gone.port }, push);
     else if (event.type == SND_SEQ_EVENT_CLIENT_EXIT)
         holds.releaseClient(gone.client, push);
+}
+
+std::optional<MidiSourceAddress> MidiInputPort::unsubscribedSource(const snd_seq_event& event,
+                                                                   MidiSourceAddress ourPort)
+{
+    if (event.type != SND_SEQ_EVENT_PORT_UNSUBSCRIBED || event.source.client != SND_SEQ_CLIENT_SYSTEM)
+        return std::nullopt;
+    const auto& connection = event.data.connect;
+    if (MidiSourceAddress { connection.dest.client, connection.dest.port } != ourPort || ourPort.client == 0)
+        return std::nullopt;
+    return MidiSourceAddress { connection.sender.client, connection.sender.port };
 }
 
 void MidiInputPort::handleOverrun()

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,8 +29,9 @@ namespace tavo {
 // function it is given is called on that thread, at most once per drain.
 //
 // The thread also keeps what each source holds down (MidiSourceHolds). When a source's port or client exits,
-// or the system's input buffer overruns and drops events, it sends the note-offs and sustain-offs the source
-// will never send, down the same road.
+// a patchbay disconnects the source from our port (the system tells the port PORT_UNSUBSCRIBED), or the
+// system's input buffer overruns and drops events, it sends the note-offs and sustain-offs the source will
+// never send, down the same road.
 //
 // Without an input port (its creation failed) no announce can arrive: the thread then lists the system's ports
 // every second and asks for a connection pass when the list changes, so the header's name still follows.
@@ -74,6 +76,12 @@ public:
     void handle(const snd_seq_event& event);
     void handleOverrun();
     const MidiSourceHolds& sourceHolds() const { return holds; }
+    // The address of our input port (client 0 while there is none). A test standing in for the sequencer
+    // gives the address the port would have.
+    MidiSourceAddress inputPortAddress() const { return ownPort; }
+    void standInForInputPort(MidiSourceAddress address) { ownPort = address; }
+    // The source whose subscription to our port was removed (a patchbay's disconnect), when the event says so.
+    static std::optional<MidiSourceAddress> unsubscribedSource(const snd_seq_event& event, MidiSourceAddress ourPort);
 
     // What the input thread does after poll() reported these events on the sequencer's descriptors.
     enum class PollOutcome
@@ -101,6 +109,7 @@ private:
     _snd_seq* seq = nullptr;
     int clientId = -1;
     int portId = -1;
+    MidiSourceAddress ownPort;
     std::atomic<bool> stopping { false };
     std::thread thread;
 };

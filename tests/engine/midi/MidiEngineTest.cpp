@@ -134,6 +134,7 @@ protected:
 using testing::controlEvent;
 using testing::exitAnnounce;
 using testing::noteEvent;
+using testing::unsubscribedNotice;
 
 TEST_F(MidiEngine, CallbacksComeFirstInOrderAndTheInstrumentGetsTheTransposedNote)
 {
@@ -433,6 +434,51 @@ TEST_F(MidiEngine, NotesAndPedalHeldByASourceThatGoesAwayAreReleased)
     EXPECT_EQ(engine->midiRouter().heldNoteCount(), 0u);
     EXPECT_EQ(layer.sourceHolds().sourceCount(), 0u);
     EXPECT_LT(peakAfter(3 * blocksPerSecond / 2), 1e-4f) << "silence once the piano's release has passed";
+}
+
+// A patchbay disconnects the keyboard from Tavo's port (`aconnect -d`) while a key and the pedal are held: the
+// system tells our port PORT_UNSUBSCRIBED and the keyboard's note-offs will never reach us. What it held is
+// released; a disconnection elsewhere, or of a source from another port, releases nothing.
+TEST_F(MidiEngine, NotesAndPedalHeldByASourceAPatchbayDisconnectsAreReleased)
+{
+    auto piano = pianoStrip();
+    auto& layer = inputLayer();
+    layer.standInForInputPort({ 128, 0 }); // no sequencer here: the address our port would have
+    std::vector<MidiBytes> controls;
+    engine->onMidiPerformanceControlMessage = [&](std::uint8_t s, std::uint8_t d1, std::uint8_t d2) {
+        controls.push_back({ s, d1, d2 });
+    };
+
+    // The keyboard (24:0): pedal down, a key; a program (130:1) holds a key of its own.
+    layer.handle(controlEvent(SND_SEQ_EVENT_CONTROLLER, 0, 64, 127));
+    layer.handle(noteEvent(SND_SEQ_EVENT_NOTEON, 0, 48, 100));
+    layer.handle(noteEvent(SND_SEQ_EVENT_NOTEON, 1, 72, 100, 130, 1));
+    engine->drainMidiInput();
+    ASSERT_EQ(engine->midiRouter().heldNoteCount(), 2u);
+
+    struct Case
+    {
+        const char* name;
+        snd_seq_event_t event;
+        std::size_t heldAfter;
+    };
+    auto forged = unsubscribedNotice(24, 0, 128, 0);
+    forged.source.client = 24; // only the system tells of subscriptions
+    const Case cases[] = {
+        { "the keyboard disconnected from another program's port", unsubscribedNotice(24, 0, 129, 0), 2u },
+        { "the program disconnected from another port of ours", unsubscribedNotice(130, 1, 128, 1), 2u },
+        { "a notice that does not come from the system", forged, 2u },
+        { "the keyboard disconnected from our port", unsubscribedNotice(24, 0, 128, 0), 1u },
+    };
+    for (const auto& c : cases)
+    {
+        layer.handle(c.event);
+        engine->drainMidiInput();
+        EXPECT_EQ(engine->midiRouter().heldNoteCount(), c.heldAfter) << c.name;
+    }
+    ASSERT_FALSE(controls.empty());
+    EXPECT_EQ(controls.back(), (MidiBytes { 0xB0, 64, 0 })) << "the keyboard's pedal is released";
+    EXPECT_GT(peakAfter(blocksPerSecond / 2), 0.01f) << "the program's key still sounds";
 }
 
 // The system's input buffer overran: events were lost, note-offs among them. Everything any source held is

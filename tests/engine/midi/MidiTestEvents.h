@@ -43,4 +43,15 @@ inline snd_seq_event_t exitAnnounce(snd_seq_event_type_t type, int client, int p
     return e;
 }
 
+// What the system tells a port when a subscription into it is removed (a patchbay's disconnect, `aconnect -d`).
+inline snd_seq_event_t unsubscribedNotice(int senderClient, int senderPort, int destClient, int destPort)
+{
+    auto e = seqEvent(SND_SEQ_EVENT_PORT_UNSUBSCRIBED, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+    e.data.connect.sender.client = static_cast<unsigned char>(senderClient);
+    e.data.connect.sender.port = static_cast<unsigned char>(senderPort);
+    e.data.connect.dest.client = static_cast<unsigned char>(destClient);
+    e.data.connect.dest.port = static_cast<unsigned char>(destPort);
+    return e;
+}
+
 } // namespace tavo::testing
