@@ -35,5 +35,13 @@ target_compile_definitions(juce_shared
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
   INTERFACE
     $<TARGET_PROPERTY:juce_shared,COMPILE_DEFINITIONS>)
+# Tavo's JACK client is "Tavo" in every patchbay (JUCE's own default is "JUCEJack"). JUCE reads the name from this
+# setting in its audio devices module alone; set there only, it leaves every other file's build as it was.
+get_target_property(juce_audio_devices_sources juce::juce_audio_devices INTERFACE_SOURCES)
+foreach(source ${juce_audio_devices_sources})
+  if(source MATCHES "juce_audio_devices\\.cpp$")
+    set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK_CLIENT_NAME=\"Tavo\"")
+  endif()
+endforeach()
 target_include_directories(juce_shared INTERFACE $<TARGET_PROPERTY:juce_shared,INCLUDE_DIRECTORIES>)
 set_target_properties(juce_shared PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)

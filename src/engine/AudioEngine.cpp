@@ -131,7 +131,7 @@ bool AudioEngine::ensureEngineRunning(const std::string& reason)
     if (auto error = graph.start())
     {
         lastStartError = error;
-        printLine("AVAudioEngine start failed (" + reason + "): " + *error);
+        printLine("Audio engine start failed (" + reason + "): " + *error);
         return false;
     }
     lastStartError.reset();
@@ -182,7 +182,7 @@ void AudioEngine::performGraphMutation(const std::string& label, const std::func
     if (error)
     {
         lastStartError = error;
-        printLine("AVAudioEngine restart failed after graph mutation (" + label + "): " + *error);
+        printLine("Audio engine restart failed after graph mutation (" + label + "): " + *error);
     }
     else
     {

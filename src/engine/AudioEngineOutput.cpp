@@ -126,7 +126,7 @@ void AudioEngine::applyAudioSettings(std::uint32_t bufferFrameSize, const std::o
         if (auto error = graph.start())
         {
             lastStartError = error;
-            printOutputLine("AVAudioEngine restart failed after audio settings change: " + *error);
+            printOutputLine("Audio engine restart failed after audio settings change: " + *error);
         }
         else
         {

@@ -54,7 +54,7 @@ TEST(AudioEngineCreation, AFailedFirstStartPrintsTheReasonAndStaysStopped)
     ::testing::internal::CaptureStdout();
     scheduler.runDue();
     const auto output = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(output, "AVAudioEngine start failed (initialization): no output device named \"no-such-device\" (ALSA)\n");
+    EXPECT_EQ(output, "Audio engine start failed (initialization): no output device named \"no-such-device\" (ALSA)\n");
     EXPECT_FALSE(engine->engine().isRunning());
     EXPECT_TRUE(engine->lastEngineStartError().has_value());
 
@@ -109,7 +109,7 @@ TEST_F(GraphBracket, AFailedRestartPrintsTheLabelKeepsTheChangeAndStoresTheError
     ::testing::internal::CaptureStdout();
     installSource(*strip, 0.5f); // rebuilds the chain inside the bracket "rebuildChannelEffectChain"
     const auto output = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(output, "AVAudioEngine restart failed after graph mutation (rebuildChannelEffectChain): "
+    EXPECT_EQ(output, "Audio engine restart failed after graph mutation (rebuildChannelEffectChain): "
                       "no output device named \"no-such-device\" (ALSA)\n");
     EXPECT_FALSE(graph.isRunning());
     ASSERT_TRUE(engine->lastEngineStartError().has_value());

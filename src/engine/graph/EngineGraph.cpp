@@ -3,6 +3,7 @@
 #include "engine/graph/InternalProcessor.h"
 #include "engine/graph/MixerNode.h"
 #include "engine/graph/SampleCleaning.h"
+#include "engine/output/JackMessages.h"
 #include "engine/output/OutputDeviceScan.h"
 
 #include <algorithm>
@@ -129,6 +130,7 @@ EngineGraph::EngineGraph(Options options)
       callback(std::make_unique<DeviceCallback>(*this)),
       blockSizeWatcher(std::make_unique<BlockSizeWatcher>(*this))
 {
+    JackMessages::takeOver(); // before the device manager's first look at JACK
     graph.setPlayConfigDetails(0, 2, opts.sampleRate, opts.blockSize);
 
     const ScopedChange change(*this);

@@ -1,6 +1,11 @@
 #include "engine/output/OutputDeviceScan.h"
 
+#include "engine/output/JackMessages.h"
+
 #include <chrono>
+#include <iostream>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace tavo {
@@ -69,12 +74,41 @@ std::vector<AudioOutputDevice> OutputDeviceScan::scan(const juce::OwnedArray<juc
 
 void OutputDeviceScan::scanType(juce::AudioIODeviceType& type)
 {
-    type.scanForDevices();
-    if (type.getTypeName() != "JACK" || ! type.getDeviceNames(false).isEmpty())
+    if (type.getTypeName() != "JACK")
+    {
+        type.scanForDevices();
         return;
-    constexpr auto settle = std::chrono::milliseconds(50);
-    std::this_thread::sleep_for(settle);
+    }
+    JackMessages::takeOver();
+    const auto errorsBefore = JackMessages::errorCount();
     type.scanForDevices();
+    if (type.getDeviceNames(false).isEmpty())
+    {
+        constexpr auto settle = std::chrono::milliseconds(50);
+        std::this_thread::sleep_for(settle);
+        type.scanForDevices();
+    }
+    noteJackLook(! type.getDeviceNames(false).isEmpty() || JackMessages::errorCount() == errorsBefore);
+}
+
+void OutputDeviceScan::noteJackLook(bool serverAnswered)
+{
+    // One line when looks at a server start failing, none while they go on failing (the menus look each time
+    // they open).
+    static std::mutex mutex;
+    static std::string failingServer; // the server the last look failed to reach; empty after a look succeeded
+    const auto server = JackMessages::serverName();
+    {
+        const std::lock_guard lock(mutex);
+        if (serverAnswered)
+        {
+            failingServer.clear();
+            return;
+        }
+        if (std::exchange(failingServer, server) == server)
+            return;
+    }
+    std::cout << ("No JACK server is running (\"" + server + "\"): no JACK outputs to list\n") << std::flush;
 }
 
 std::unique_ptr<juce::AudioIODeviceType> OutputDeviceScan::createType(const juce::String& typeName)

@@ -41,7 +41,8 @@ public:
     // Has one device type look for its devices. A JACK look opens a client of the server, and a server under
     // load can refuse one such open now and then, which would make its devices vanish from one look: a JACK
     // look that finds nothing is made once more after a moment. (Without a server an open fails in a few
-    // milliseconds, so the second look costs little.)
+    // milliseconds, so the second look costs little.) libjack's own messages are kept quiet (JackMessages); when
+    // JACK looks start failing (no server answers) one line says so, and nothing more until a look succeeds.
     static void scanType(juce::AudioIODeviceType& type);
     // A fresh device type object of the name, or none for a name this build does not know.
     static std::unique_ptr<juce::AudioIODeviceType> createType(const juce::String& typeName);
@@ -54,6 +55,8 @@ private:
         bool abandoned = false;
         std::optional<std::vector<AudioOutputDevice>> result;
     };
+    static void noteJackLook(bool serverAnswered);
+
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     static inline std::atomic<int> runningThreads { 0 };
 };

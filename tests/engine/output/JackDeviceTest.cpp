@@ -1,3 +1,4 @@
+#include "support/JackPortReader.h"
 #include "support/JackServer.h"
 #include "engine/AllocationCounter.h"
 #include "engine/EngineTestSupport.h"
@@ -203,6 +204,10 @@ TEST(JackDevice, AServerThatQuitsIsReportedOnceAndChoosingTheOutputAgainReopensI
     const auto uid = "JACK:" + graph.currentDevice()->getName().toStdString();
     engine->applyAudioSettings(128, uid); // the player's own choice, as the Audio Output menu applies it
     ASSERT_EQ(graph.options().outputDeviceName, graph.currentDevice()->getName());
+    {
+        const JackPortReader patchbay; // Tavo's ports as a patchbay lists them
+        EXPECT_EQ(patchbay.outputPortsOf("Tavo"), (std::vector<std::string> { "Tavo:out_1", "Tavo:out_2" }));
+    }
 
     ::testing::internal::CaptureStdout();
     server.stop();

@@ -143,6 +143,42 @@ TEST(OutputDevices, ChoosingFallingBackAndBufferSizesOnAJackServer)
     EXPECT_GE(engine->engine().renderedBlocks(), before + 10);
 }
 
+// With no JACK server, every look for outputs fails to open a JACK client, and libjack would write five lines
+// of its own for each on standard error. It keeps quiet; one line of Tavo's says what is wrong, once, however
+// often the engine and the menus look.
+TEST(OutputDevices, WithNoJackServerLibjackKeepsQuietAndOneLineSaysSo)
+{
+    const auto server = "tavo-no-server-" + juce::Uuid().toString().substring(0, 8).toStdString();
+    const ScopedEnvironmentVariable noServer("JACK_DEFAULT_SERVER", server);
+    EngineGraph::Options anyDevice;
+    anyDevice.rendering = EngineGraph::Options::Rendering::device;
+    VirtualScheduler scheduler;
+
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    auto engine = AudioEngine::create(scheduler, anyDevice);
+    scheduler.runDue(); // the first start
+    engine->rescanOutputDevices();
+    engine->applyAudioSettings(128, std::nullopt);
+    engine->rescanOutputDevicesInBackground([](bool) {});
+    for (int turn = 0; turn < 3000 && engine->isScanningOutputDevices(); ++turn)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        scheduler.advance(0.02);
+    }
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    const auto errors = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(errors.find("Cannot connect to server"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("jack server is not running"), std::string::npos) << errors;
+    const std::string line = "No JACK server is running (\"" + server + "\"): no JACK outputs to list\n";
+    const auto first = printed.find(line);
+    EXPECT_NE(first, std::string::npos) << printed;
+    EXPECT_EQ(printed.find(line, first + 1), std::string::npos) << "said once: " << printed;
+    if (! engine->engine().isRunning()) // an ALSA device may be there elsewhere
+        EXPECT_NE(printed.find("Audio engine start failed (initialization): "), std::string::npos) << printed;
+}
+
 // A background scan finds what a scan on the spot finds, and an engine that goes while its scan still runs
 // leaves the scan to finish on its own.
 TEST(OutputDevices, ABackgroundScanMatchesAScanOnTheSpotAndMayOutliveItsEngine)
