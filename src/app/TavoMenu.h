@@ -72,6 +72,7 @@ struct MenuItem
     std::uint32_t keyModifiers = 0; // MenuModifiers
     juce::var representedObject;    // what the action reads from the item (a path, a number, a text)
     bool ticked = false;
+    bool enabled = true; // false only for a choice the device cannot take (an I/O buffer size JACK sets itself)
     std::string identifier;
     std::shared_ptr<Menu> submenu;
     bool isSeparator = false;
@@ -82,8 +83,9 @@ struct MenuItem
         item.isSeparator = true;
         return item;
     }
-    // Every item with an action, and every item that opens a submenu, is enabled: the bar disables nothing.
-    bool isEnabled() const { return ! isSeparator; }
+    // Every item with an action, and every item that opens a submenu, is enabled, but for a choice that cannot
+    // apply.
+    bool isEnabled() const { return ! isSeparator && enabled; }
 };
 
 // A menu: a title and its items. The menu bar's main menu is a Menu whose items each open one submenu.

@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <limits>
@@ -17,6 +18,12 @@
 namespace tavo {
 
 namespace {
+
+std::optional<std::uint32_t> runningBufferSize(const AudioEngine* engine)
+{
+    const auto sizes = engine != nullptr ? engine->deviceBufferSizes() : std::nullopt;
+    return sizes ? std::optional(sizes->current) : std::nullopt;
+}
 
 std::string text(TextKey key, Language language)
 {
@@ -128,6 +135,7 @@ void TavoMenuController::install(const std::shared_ptr<AppState>& appState,
     bar->items.push_back(submenuItem(text(TextKey::visualMenu, language), makeVisualMenu(*appState)));
     bar->items.push_back(submenuItem(text(TextKey::appSettingsMenu, language), makeAudioSettingsMenu(*appState)));
     bar->items.push_back(submenuItem(text(TextKey::helpMenu, language), makeHelpMenu(*appState)));
+    builtDeviceBufferSize = runningBufferSize(audioEngine.get());
     ++builds;
     if (onRebuildMenuBar)
         onRebuildMenuBar();
@@ -147,6 +155,8 @@ void TavoMenuController::refreshAudioOutputs()
     const auto currentEngine = engine.lock();
     if (currentEngine == nullptr)
         return;
+    if (runningBufferSize(currentEngine.get()) != builtDeviceBufferSize)
+        rebuild();
     std::weak_ptr<bool> stillHere = alive;
     currentEngine->rescanOutputDevicesInBackground([this, stillHere](bool changed) {
         if (changed && ! stillHere.expired())
@@ -343,21 +353,35 @@ std::shared_ptr<Menu> TavoMenuController::makeAudioSettingsMenu(const AppState& 
     const auto language = appState.language.get();
     auto menu = menuTitled(TextKey::appSettingsMenu, language);
 
-    auto sizes = std::make_shared<Menu>();
-    for (const auto frames : bufferSizes)
-    {
+    // With a device open, the size it really runs at is ticked, and sizes it cannot run at are not offered (a
+    // JACK server runs at its own size, shown even when it is none of ours); without one, the stored choice.
+    const auto currentEngine = engine.lock();
+    const auto running = currentEngine ? currentEngine->deviceBufferSizes() : std::nullopt;
+    const auto sizeItem = [&](std::uint32_t frames) {
         auto item = actionItem(std::to_string(frames) + " " + text(TextKey::audioSamples, language),
                                MenuAction::selectAudioBufferSize);
         item.representedObject = static_cast<juce::int64>(frames);
-        item.ticked = appState.audioIOBufferFrameSize.get() == frames;
-        sizes->items.push_back(std::move(item));
+        item.ticked = (running ? running->current : appState.audioIOBufferFrameSize.get()) == frames;
+        item.enabled = ! running || std::find(running->settable.begin(), running->settable.end(), frames)
+                                        != running->settable.end();
+        return item;
+    };
+    auto sizes = std::make_shared<Menu>();
+    for (const auto frames : bufferSizes)
+        sizes->items.push_back(sizeItem(frames));
+    if (running && std::find(bufferSizes.begin(), bufferSizes.end(), running->current) == bufferSizes.end())
+    {
+        const auto before = std::find_if(bufferSizes.begin(), bufferSizes.end(),
+                                         [&](std::uint32_t frames) { return frames > running->current; });
+        auto item = sizeItem(running->current);
+        item.enabled = false; // shown, not a choice of ours
+        sizes->items.insert(sizes->items.begin() + (before - bufferSizes.begin()), std::move(item));
     }
 
     auto outputs = std::make_shared<Menu>();
     auto systemDefault = actionItem(text(TextKey::audioSystemDefault, language), MenuAction::selectSystemAudioOutput);
     systemDefault.ticked = ! appState.audioOutputDeviceUID.get().has_value();
     outputs->items.push_back(std::move(systemDefault));
-    const auto currentEngine = engine.lock();
     const auto devices = currentEngine ? currentEngine->availableOutputDevices() : std::vector<AudioOutputDevice> {};
     if (devices.empty())
     {

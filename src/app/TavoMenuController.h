@@ -25,7 +25,8 @@ class TavoVisualProjectionWindowController;
 // menu item, kept from one build to the next, then File, Edit, Mode, Visual, Settings and Help, every title in
 // the current language), and every change that must show in it asks for a new build, always queued on the
 // main thread. Between builds the bar is static: ticks and lists show the state of the last build. The bar
-// disables nothing: operations that live mode forbids refuse themselves.
+// disables nothing (operations that live mode forbids refuse themselves) but the I/O buffer sizes an open device
+// cannot run at: on a JACK server only the server's own size is offered and ticked.
 //
 // An action either changes the state or the engine (modes, learn, blend mode, background video, buffer size,
 // output device), drives a window (projection, help), or posts its "tavo.*" command to the notification
@@ -53,6 +54,8 @@ public:
     void scheduleRebuild();
     // The user is opening the menus: looks for output devices again in the background and rebuilds the bar when
     // the list changed. Builds show the devices as the last look found them, so none waits on the JACK server.
+    // A device that now runs at another buffer size than the bar shows (a JACK server's size changed) has the
+    // bar built again at once.
     void refreshAudioOutputs();
 
     // Called after every build of the bar (the window's menu bar shows the new one).
@@ -135,6 +138,7 @@ private:
     std::weak_ptr<AudioEngine> engine;
     std::shared_ptr<Menu> bar = std::make_shared<Menu>();
     int builds = 0;
+    std::optional<std::uint32_t> builtDeviceBufferSize; // the open device's, as the last build showed it
     std::shared_ptr<bool> alive = std::make_shared<bool>(true); // for queued rebuilds
 };
 

@@ -227,6 +227,14 @@ public:
     void applyAudioSettings(std::uint32_t bufferFrameSize, const std::optional<std::string>& outputDeviceUID);
     void setOutputDevice(std::uint32_t deviceID);
     void setDeviceBufferFrameSize(std::uint32_t frames, std::uint32_t deviceID);
+    // The I/O buffer size the open output device runs at, and the sizes Tavo can set it to: a JACK server's own
+    // size alone, since the server sets it for all its clients. None while no device is open and calling back.
+    struct DeviceBufferSizes
+    {
+        std::uint32_t current = 0;
+        std::vector<std::uint32_t> settable;
+    };
+    std::optional<DeviceBufferSizes> deviceBufferSizes() const;
     // --- end output devices ---
 
     const InstantiateOptions preferredInstantiateOptions = InstantiateOptions::outOfProcess;

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace tavo {
@@ -172,6 +173,10 @@ void AudioEngine::setDeviceBufferFrameSize(std::uint32_t frames, std::uint32_t d
     }
 
     const int requested = static_cast<int>(frames);
+    // A device that runs at one size only (a JACK server's, which its clients cannot change) is not asked for
+    // another: the menu shows the size it runs at.
+    if (const auto sizes = deviceBufferSizes(); sizes && sizes->settable.size() == 1 && sizes->current != frames)
+        return;
     int actual = graph.requestDeviceBufferSize(requested);
     if (actual == 0)
     {
@@ -185,6 +190,20 @@ void AudioEngine::setDeviceBufferFrameSize(std::uint32_t frames, std::uint32_t d
     if (actual != requested)
         printOutputLine("Failed to set audio I/O buffer frame size: the device runs at " + std::to_string(actual)
                         + " frames");
+}
+
+std::optional<AudioEngine::DeviceBufferSizes> AudioEngine::deviceBufferSizes() const
+{
+    auto* device = graph.currentDevice();
+    if (graph.options().rendering != EngineGraph::Options::Rendering::device || device == nullptr
+        || ! device->isOpen() || graph.isDeviceLost())
+        return std::nullopt;
+    DeviceBufferSizes sizes;
+    sizes.current = static_cast<std::uint32_t>(std::max(0, device->getCurrentBufferSizeSamples()));
+    for (const int size : device->getAvailableBufferSizes())
+        if (size > 0)
+            sizes.settable.push_back(static_cast<std::uint32_t>(size));
+    return sizes;
 }
 
 } // namespace tavo

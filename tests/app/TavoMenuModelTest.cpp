@@ -224,6 +224,75 @@ TEST_F(TavoMenuModel, AudioOutputsAreLookedForAgainWhenTheMenusOpen)
     EXPECT_EQ(menus->buildCount(), builds + 1) << "an unchanged list builds nothing";
 }
 
+// A JACK server runs at a buffer size of its own, which its clients cannot set. The I/O Buffer Size menu ticks
+// the size the server runs at and offers no other (a server size that is none of the menu's is shown as well);
+// the stored size that cannot apply prints nothing; opening the menus after the server's size changed shows the
+// new one.
+TEST_F(TavoMenuModel, OnAJackServerTheBufferSizeMenuShowsTheServersSizeAndOffersNoOther)
+{
+    PrivateJackServer server;
+    if (! server.ready())
+        GTEST_SKIP() << server.why();
+    std::optional<std::string> uid;
+    for (int attempt = 0; attempt < 5 && ! uid; ++attempt)
+    {
+        engine->rescanOutputDevices();
+        for (const auto& device : engine->availableOutputDevices())
+            if (device.uid.rfind("JACK:", 0) == 0)
+                uid = device.uid;
+    }
+    ASSERT_TRUE(uid.has_value()) << "no look found the server's output";
+    const auto pumpUntil = [](const std::function<bool()>& condition) {
+        for (int turn = 0; turn < 1000 && ! condition(); ++turn)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        return condition();
+    };
+    const auto runsAt = [this](std::uint32_t frames) {
+        const auto sizes = engine->deviceBufferSizes();
+        return sizes && sizes->current == frames;
+    };
+    const auto enabledOf = [](const Menu& menu) {
+        std::vector<bool> enabled;
+        for (const auto& item : menu.items)
+            enabled.push_back(item.isEnabled());
+        return enabled;
+    };
+
+    state->audioIOBufferFrameSize = 128u; // the stored choice
+    ASSERT_TRUE(server.setBufferSize(256));
+    ::testing::internal::CaptureStdout();
+    engine->applyAudioSettings(128, uid); // as at every start
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(engine->engine().isRunning()) << engine->lastEngineStartError().value_or("");
+    ASSERT_TRUE(pumpUntil([&] { return runsAt(256); }));
+    EXPECT_EQ(printed, "") << "no size was asked for that the server cannot take";
+
+    installMenus();
+    const auto& sizes = submenu(topMenu("Settings"), "I/O Buffer Size");
+    EXPECT_EQ(titlesOf(sizes), (std::vector<std::string> { "32 samples", "64 samples", "128 samples", "256 samples",
+                                                           "512 samples", "1024 samples" }));
+    EXPECT_EQ(ticksOf(sizes), (std::vector<bool> { false, false, false, true, false, false }));
+    EXPECT_EQ(enabledOf(sizes), (std::vector<bool> { false, false, false, true, false, false }));
+
+    ASSERT_TRUE(server.setBufferSize(2048));
+    ASSERT_TRUE(pumpUntil([&] { return runsAt(2048); }));
+    const int builds = menus->buildCount();
+    TavoMenuBar bar(*menus);
+    bar.menuBarActivated(true); // the player opens the menus
+    EXPECT_EQ(menus->buildCount(), builds + 1) << "built again at once for the new size";
+    const auto& larger = submenu(topMenu("Settings"), "I/O Buffer Size");
+    EXPECT_EQ(titlesOf(larger), (std::vector<std::string> { "32 samples", "64 samples", "128 samples", "256 samples",
+                                                            "512 samples", "1024 samples", "2048 samples" }));
+    EXPECT_EQ(ticksOf(larger), (std::vector<bool> { false, false, false, false, false, false, true }));
+    EXPECT_EQ(enabledOf(larger), (std::vector<bool>(7, false)));
+    for (int turn = 0; turn < 3000 && engine->isScanningOutputDevices(); ++turn)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        scheduler.advance(0.02);
+    }
+    engine->engine().useOfflineRendering(48000.0, 64); // lets go of the server before it stops
+}
+
 TEST_F(TavoMenuModel, OpenRecentListsTheFilesNewestFirstOrSaysThereAreNone)
 {
     installMenus();

@@ -123,9 +123,13 @@ TEST(OutputDevices, ChoosingFallingBackAndBufferSizesOnAJackServer)
     EXPECT_TRUE(engine->engine().isRunning());
     EXPECT_EQ(engine->engine().currentDevice()->getTypeName(), "JACK");
 
-    // A JACK server keeps its own buffer size: the failure line, and the engine runs again all the same.
-    EXPECT_EQ(apply(*engine, 256, fallback->uid),
-              "Failed to set audio I/O buffer frame size: the device runs at 128 frames\n")
+    // A JACK server runs at its own buffer size, which its clients cannot set: the size the device runs at is
+    // the only one offered, no other is asked for, and the engine runs again all the same.
+    const auto sizes = engine->deviceBufferSizes();
+    ASSERT_TRUE(sizes.has_value());
+    EXPECT_EQ(sizes->current, 128u);
+    EXPECT_EQ(sizes->settable, std::vector<std::uint32_t> { 128u });
+    EXPECT_EQ(apply(*engine, 256, fallback->uid), "")
         << engine->availableOutputDevices().size() << " devices listed";
     EXPECT_TRUE(engine->engine().isRunning());
     EXPECT_EQ(engine->engine().currentDevice()->getCurrentBufferSizeSamples(), 128);
