@@ -30,6 +30,38 @@ juce::Font languageLabelFont() { return TavoLookAndFeel::font(10.0f); }
 constexpr const char* midiInText = "MIDI IN";
 constexpr int indicatorSpacing = 4;
 constexpr int dividerHeight = 24;
+constexpr const char* audioOutText = "AUDIO OUT";
+
+juce::String outputStatusText(AudioOutputStatus status)
+{
+    switch (status)
+    {
+    case AudioOutputStatus::none: return "Not open";
+    case AudioOutputStatus::stopped: return "Stopped";
+    case AudioOutputStatus::open: break;
+    }
+    return {};
+}
+
+// "MIDI IN" and its port, or "AUDIO OUT" and its state: a small label, then the value in bold.
+int indicatorWidth(const char* label, const juce::String& value)
+{
+    return static_cast<int>(textWidth(midiInFont(), label) + indicatorSpacing + textWidth(portFont(), value));
+}
+
+void paintIndicator(juce::Graphics& g, juce::Rectangle<int> area, const char* label, const juce::String& value,
+                    juce::Colour valueColour)
+{
+    auto indicator = area.toFloat();
+    g.setColour(TavoLookAndFeel::grey(180));
+    g.setFont(midiInFont());
+    g.drawText(label, indicator.removeFromLeft(textWidth(midiInFont(), label)), juce::Justification::centredLeft,
+               false);
+    indicator.removeFromLeft(static_cast<float>(indicatorSpacing));
+    g.setColour(valueColour);
+    g.setFont(portFont());
+    g.drawText(value, indicator, juce::Justification::centredLeft, false);
+}
 
 } // namespace
 
@@ -184,6 +216,7 @@ HeaderBarView::HeaderBarView(ContentViewModel& viewModel)
     };
     follow(state.language);
     follow(state.activeMidiPortName);
+    follow(state.audioOutputStatus);
     follow(state.isMidiLearnMode);
     follow(state.isLiveModeEnabled);
     follow(state.songs);
@@ -231,6 +264,7 @@ void HeaderBarView::refresh()
     const bool liveMode = state.isLiveModeEnabled.get();
 
     portText = fromUtf8(state.activeMidiPortName.get());
+    outputText = outputStatusText(state.audioOutputStatus.get());
     languageLabelText = localizedString(TextKey::languageLabel, language);
     learn->update(learning, fromUtf8(model.midiLearnButtonTitle()));
     panic->setLook({ localizedString(TextKey::panic, language), TavoLookAndFeel::font(11.0f, Weight::bold),
@@ -262,11 +296,15 @@ void HeaderBarView::resized()
     x = place(logo, x, TavoLogo::width, TavoLogo::height) + spacing;
     leftDivider = { x, centreY - dividerHeight / 2, 1, dividerHeight };
     x = leftDivider.getRight() + spacing;
-    const int indicatorWidth = static_cast<int>(textWidth(midiInFont(), midiInText) + indicatorSpacing
-                                                + textWidth(portFont(), midiPortText()));
     const int indicatorHeight = static_cast<int>(std::ceil(portFont().getHeight()));
-    midiIndicator = { x, centreY - indicatorHeight / 2, indicatorWidth, indicatorHeight };
+    midiIndicator = { x, centreY - indicatorHeight / 2, indicatorWidth(midiInText, midiPortText()), indicatorHeight };
     x = midiIndicator.getRight() + spacing;
+    audioIndicator = {};
+    if (outputText.isNotEmpty())
+    {
+        audioIndicator = { x, midiIndicator.getY(), indicatorWidth(audioOutText, outputText), indicatorHeight };
+        x = audioIndicator.getRight() + spacing;
+    }
     x = place(*learn, x, learn->preferredWidth(), learn->preferredHeight()) + spacing;
     titleSpaceLeft = x;
 
@@ -316,15 +354,9 @@ void HeaderBarView::paint(juce::Graphics& g)
     g.fillRect(leftDivider);
     g.fillRect(rightDivider);
 
-    auto indicator = midiIndicator.toFloat();
-    const float midiInWidth = textWidth(midiInFont(), midiInText);
-    g.setColour(TavoLookAndFeel::grey(180));
-    g.setFont(midiInFont());
-    g.drawText(midiInText, indicator.removeFromLeft(midiInWidth), juce::Justification::centredLeft, false);
-    indicator.removeFromLeft(static_cast<float>(indicatorSpacing));
-    g.setColour(TavoLookAndFeel::secondary());
-    g.setFont(portFont());
-    g.drawText(midiPortText(), indicator, juce::Justification::centredLeft, false);
+    paintIndicator(g, midiIndicator, midiInText, midiPortText(), TavoLookAndFeel::secondary());
+    if (outputText.isNotEmpty())
+        paintIndicator(g, audioIndicator, audioOutText, outputText, TavoLookAndFeel::standardRed());
 
     g.setColour(juce::Colours::white);
     g.setFont(titleFont());

@@ -16,7 +16,8 @@ namespace tavo {
 class ContentViewModel;
 
 // The row at the top of the main window, left to right: the logo, a divider, the MIDI input indicator ("MIDI
-// IN" and the port name), the MIDI Learn button, the selected song's title (one line, truncated in the middle,
+// IN" and the port name), while no sound reaches an output the audio output indicator ("AUDIO OUT" and "Not
+// open" or "Stopped", in red, as small as the MIDI one), the MIDI Learn button, the selected song's title (one line, truncated in the middle,
 // at most 360 wide, centred between two flexible spacers), PANIC (with the MIDI Learn decoration), the
 // live/edit toggle, a divider and the language picker. It keeps no state: it draws the application state and
 // the main view's pending learn target, and its controls call the main view's operations.
@@ -41,6 +42,9 @@ public:
     juce::Button& languageButton(Language language);
     MidiLearnableModifier& panicLearnDecoration() { return *panicDecoration; }
     juce::String midiPortText() const { return portText; }
+    // Empty, and nothing drawn, while the output is open.
+    juce::String audioOutputText() const { return outputText; }
+    juce::Rectangle<int> audioOutputBounds() const { return audioIndicator; }
     juce::String titleText() const { return shownTitle; }
     juce::Rectangle<int> titleBounds() const { return titleArea; }
 
@@ -63,8 +67,8 @@ private:
     std::unique_ptr<MidiLearnableModifier> panicDecoration;
 
     // Laid out in resized(), drawn in paint().
-    juce::Rectangle<int> leftDivider, rightDivider, midiIndicator, titleArea, languageLabelArea;
-    juce::String shownTitle, portText, languageLabelText;
+    juce::Rectangle<int> leftDivider, rightDivider, midiIndicator, audioIndicator, titleArea, languageLabelArea;
+    juce::String shownTitle, portText, outputText, languageLabelText;
     int titleSpaceLeft = 0, titleSpaceRight = 0; // between the learn button and PANIC
     std::vector<Subscription> subscriptions;
 };

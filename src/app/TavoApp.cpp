@@ -62,6 +62,11 @@ TavoApp::TavoApp(Options appOptions)
     engine = AudioEngine::create(scheduler, options.graph.value_or(deviceRendering()));
     engine->holdInitialStart(); // until the window has painted
     engine->useInstalledPlugins(*registry);
+    // The header shows the player when no sound reaches an output.
+    engine->onOutputStatusChanged = [weakState = std::weak_ptr<AppState>(state)](AudioOutputStatus status) {
+        if (const auto current = weakState.lock())
+            current->audioOutputStatus = status;
+    };
 
     bar = std::make_unique<TavoMenuBar>(menus);
     menus.onRebuildMenuBar = [this] { bar->refresh(); };

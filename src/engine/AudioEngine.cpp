@@ -54,6 +54,7 @@ void AudioEngine::initialise()
 {
     master = AudioChannel::create("MASTER", weak_from_this());
     graph.processorGraph().setPlayHead(&playHead); // plug-in hosting: tempo and transport for every plug-in
+    graph.onDeviceLossChanged = [this] { updateOutputStatus(); };
     scheduleInitialStart();
     setupMIDI();
     startMeterDecayTimer();
@@ -132,10 +133,12 @@ bool AudioEngine::ensureEngineRunning(const std::string& reason)
     {
         lastStartError = error;
         printLine("Audio engine start failed (" + reason + "): " + *error);
+        updateOutputStatus();
         return false;
     }
     lastStartError.reset();
     transport.setSampleRate(graph.sampleRate());
+    updateOutputStatus();
     return true;
 }
 
@@ -189,6 +192,7 @@ void AudioEngine::performGraphMutation(const std::string& label, const std::func
         lastStartError.reset();
         transport.setSampleRate(graph.sampleRate());
     }
+    updateOutputStatus();
 }
 
 // --- Strips and chains ---

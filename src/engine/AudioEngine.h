@@ -12,6 +12,7 @@
 #include "engine/midi/SharedMidiRouting.h" // MIDI
 #include "engine/playback/PlaybackHops.h"      // playback
 #include "engine/concurrency/SerialQueue.h"
+#include "model/AudioOutputStatus.h"
 #include "model/MainScheduler.h"
 #include "model/PluginComponent.h"
 #include "model/Uuid.h"
@@ -223,7 +224,8 @@ public:
     // running JACK server owns the sound card).
     std::optional<AudioOutputDevice> defaultOutputDevice();
     // Chooses the device (the stored one, else the default), stops a running graph, sets device and buffer size,
-    // and starts the graph again if it was running.
+    // and starts the graph again if it was running, or if its last start failed and a device was found (the
+    // player chose an output after none could be opened: it is heard without a restart of Tavo).
     void applyAudioSettings(std::uint32_t bufferFrameSize, const std::optional<std::string>& outputDeviceUID);
     void setOutputDevice(std::uint32_t deviceID);
     void setDeviceBufferFrameSize(std::uint32_t frames, std::uint32_t deviceID);
@@ -235,6 +237,11 @@ public:
         std::vector<std::uint32_t> settable;
     };
     std::optional<DeviceBufferSizes> deviceBufferSizes() const;
+    // Whether the sound reaches an output: open (or not tried yet), none (the last start found no output to
+    // open) or stopped (the open output was lost). Follows every start, restart and settings change, and the
+    // device's loss and return; onOutputStatusChanged hears each change.
+    AudioOutputStatus outputStatus() const { return currentOutputStatus; }
+    std::function<void(AudioOutputStatus)> onOutputStatusChanged;
     // --- end output devices ---
 
     const InstantiateOptions preferredInstantiateOptions = InstantiateOptions::outOfProcess;
@@ -410,6 +417,9 @@ private:
     bool storeOutputDevices(std::vector<AudioOutputDevice> devices);
     // The system default among the device types as their last scan left them.
     std::optional<AudioOutputDevice> defaultOfScannedTypes();
+    // Stores the output status the graph and the last start give, and reports a change.
+    void updateOutputStatus();
+    AudioOutputStatus currentOutputStatus = AudioOutputStatus::open;
 
     // Plug-in hosting. Declared after the channels and the graph, so editors close before any node can go.
     void prewarmOnPoolQueue(const std::string& pluginPath, const ComponentResolver& resolve);

@@ -121,7 +121,10 @@ void AudioEngine::applyAudioSettings(std::uint32_t bufferFrameSize, const std::o
         setDeviceBufferFrameSize(bufferFrameSize, target->id);
     }
 
-    if (wasRunning)
+    // A graph that is not running because its last start found no output to open starts with the chosen one:
+    // the player chose an output so as to hear it.
+    const bool startAfterFailure = ! wasRunning && lastStartError.has_value() && target.has_value();
+    if (wasRunning || startAfterFailure)
     {
         connectMainMixerToOutput();
         if (auto error = graph.start())
@@ -132,8 +135,24 @@ void AudioEngine::applyAudioSettings(std::uint32_t bufferFrameSize, const std::o
         else
         {
             lastStartError.reset();
+            transport.setSampleRate(graph.sampleRate());
         }
     }
+    updateOutputStatus();
+}
+
+void AudioEngine::updateOutputStatus()
+{
+    auto status = currentOutputStatus; // stopped for a change, or not started yet: as it was
+    if (graph.isRunning())
+        status = graph.isDeviceLost() ? AudioOutputStatus::stopped : AudioOutputStatus::open;
+    else if (lastStartError)
+        status = AudioOutputStatus::none;
+    if (status == currentOutputStatus)
+        return;
+    currentOutputStatus = status;
+    if (onOutputStatusChanged)
+        onOutputStatusChanged(status);
 }
 
 void AudioEngine::setOutputDevice(std::uint32_t deviceID)

@@ -26,8 +26,8 @@ AppState::AppState(Dependencies dependencies)
             showLoadingModal, loadingMessage, remainingLoadsCount, totalLoadsCount, loadingSessionToken,
             activeMidiPortName, isLiveModeEnabled, isMidiLearnMode, globalMidiControlAssignments,
             visualBlendMode, visualBackgroundVideoPath, audioIOBufferFrameSize, audioOutputDeviceUID,
-            songSwitchInProgress, songSwitchElapsedMs, songSwitchStartedAtUptime, songSwitchPendingLoads,
-            songSwitchLoadToken, keyboardStartNote, keyboardKeyCount);
+            audioOutputStatus, songSwitchInProgress, songSwitchElapsedMs, songSwitchStartedAtUptime,
+            songSwitchPendingLoads, songSwitchLoadToken, keyboardStartNote, keyboardKeyCount);
 
     readSettings();
     loadRecentFiles();

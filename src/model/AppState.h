@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AudioOutputStatus.h"
 #include "model/Language.h"
 #include "model/MainScheduler.h"
 #include "model/MidiControlAssignment.h"
@@ -91,6 +92,7 @@ public:
     PersistedObservable<std::optional<std::string>> visualBackgroundVideoPath;
     PersistedObservable<std::uint32_t> audioIOBufferFrameSize { 128 };
     PersistedObservable<std::optional<std::string>> audioOutputDeviceUID; // none: the system default
+    Observable<AudioOutputStatus> audioOutputStatus { AudioOutputStatus::open }; // the engine's, not persisted
     Observable<bool> songSwitchInProgress { false };
     Observable<std::optional<std::int64_t>> songSwitchElapsedMs;
     Observable<std::optional<double>> songSwitchStartedAtUptime; // scheduler uptime, seconds

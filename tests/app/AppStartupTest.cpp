@@ -1,4 +1,5 @@
 #include "app/ContentView.h"
+#include "app/HeaderBarView.h"
 #include "app/NotificationCenter.h"
 #include "app/TavoApp.h"
 #include "app/TavoMainWindow.h"
@@ -387,6 +388,51 @@ TEST_F(AppStartup, TheStoredOutputDeviceAndBufferSizeAreAppliedAtStart)
         EXPECT_EQ(app->appState().audioOutputDeviceUID.get(), std::optional<std::string>(uid))
             << "the stored choice is kept even when the device has gone";
     }
+}
+
+// A first start before the sound server runs: no output can be opened, and the header says so. The server
+// starts; the player opens the menus (which look for outputs again) and chooses the server's output in Settings >
+// Audio Output: the engine runs on it and the header's warning goes, without a restart.
+TEST_F(AppStartup, WithNoOutputTheHeaderSaysSoUntilThePlayerChoosesOne)
+{
+    PrivateJackServer server;
+    if (! server.ready() || ! server.startedHere())
+        GTEST_SKIP() << (server.ready() ? "the server is not this test's to stop" : server.why());
+    server.stop();
+    const auto deviceOptions = std::optional<EngineGraph::Options>(EngineGraph::Options {
+        EngineGraph::Options::Rendering::device, 48000.0, 512, {}, {} });
+    start(deviceOptions);
+    auto& engine = app->audioEngine();
+    if (engine.engine().isRunning())
+        GTEST_SKIP() << "an ALSA output device is there: Tavo starts with sound";
+    auto& header = app->contentView()->headerBar();
+    EXPECT_EQ(app->appState().audioOutputStatus.get(), AudioOutputStatus::none);
+    EXPECT_EQ(header.audioOutputText(), "Not open");
+
+    ASSERT_TRUE(server.startAgain()) << server.why();
+    const auto outputItem = [this]() -> std::optional<MenuItem> {
+        const auto* item = menus.mainMenu().find([](const MenuItem& candidate) {
+            return candidate.action == MenuAction::selectAudioOutput
+                   && candidate.representedObject.toString().startsWith("JACK:");
+        });
+        return item != nullptr ? std::optional(*item) : std::nullopt;
+    };
+    // Opening the menus looks again in the background; the bar is built again with what the look found. (A look
+    // can fail to open its client on a loaded machine: the menus are opened again.)
+    for (int attempt = 0; attempt < 5 && ! outputItem(); ++attempt)
+    {
+        menus.refreshAudioOutputs();
+        pumpUntil([&] { return ! engine.isScanningOutputDevices(); }, 30000);
+        pump(50);
+    }
+    const auto chosen = outputItem();
+    ASSERT_TRUE(chosen.has_value()) << "the menus list no JACK output";
+    menus.perform(*chosen);
+    pump(50);
+    EXPECT_TRUE(engine.engine().isRunning()) << engine.lastEngineStartError().value_or("");
+    EXPECT_EQ(app->appState().audioOutputStatus.get(), AudioOutputStatus::open);
+    EXPECT_EQ(header.audioOutputText(), "");
+    app.reset(); // before its server goes
 }
 
 } // namespace

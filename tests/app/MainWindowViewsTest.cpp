@@ -74,6 +74,54 @@ TEST_F(MainWindowViews, HeaderControlsChangeTheStateTheyShow)
     EXPECT_EQ(bar.panicButton().getButtonText(), "PANIQUE");
 }
 
+// Silence must not look like success: while no output is open, or the open one was lost, the header says so
+// beside the MIDI input, in red, as small as the MIDI input's port; the MIDI Learn button moves over for it. When
+// the sound is back it goes and the row is as before.
+TEST_F(MainWindowViews, TheHeaderSaysWhenNoSoundReachesAnOutput)
+{
+    auto& bar = header();
+    const int learnX = bar.learnButton().getX();
+    EXPECT_EQ(bar.audioOutputText(), "");
+    EXPECT_TRUE(bar.audioOutputBounds().isEmpty());
+
+    const juce::File folder(TAVO_SCREENSHOT_DIR);
+    ASSERT_TRUE(folder.createDirectory());
+    struct Case
+    {
+        AudioOutputStatus status;
+        juce::String text;
+    };
+    for (const auto& c : { Case { AudioOutputStatus::none, "Not open" }, Case { AudioOutputStatus::stopped, "Stopped" } })
+    {
+        state->audioOutputStatus = c.status;
+        settle(5);
+        EXPECT_EQ(bar.audioOutputText(), c.text);
+        const auto shown = bar.audioOutputBounds();
+        EXPECT_GT(shown.getX(), HeaderBarView::spacing + 110) << "after the logo and the MIDI input";
+        EXPECT_LE(shown.getHeight(), 16) << "as small as the MIDI input's port name";
+        EXPECT_EQ(bar.learnButton().getX(), shown.getRight() + HeaderBarView::spacing);
+
+        // The status is drawn in red on the header's grey.
+        const auto image = bar.createComponentSnapshot(bar.getLocalBounds(), true, 1.0f);
+        int red = 0;
+        for (int y = shown.getY(); y < shown.getBottom(); ++y)
+            for (int x = shown.getX(); x < shown.getRight(); ++x)
+                if (const auto pixel = image.getPixelAt(x, y); pixel.getRed() > 150 && pixel.getGreen() < 110)
+                    ++red;
+        EXPECT_GT(red, 20) << c.text;
+        const auto file = folder.getChildFile("header-output-" + c.text.toLowerCase().replace(" ", "-") + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+
+    state->audioOutputStatus = AudioOutputStatus::open;
+    settle(5);
+    EXPECT_EQ(bar.audioOutputText(), "");
+    EXPECT_EQ(bar.learnButton().getX(), learnX);
+}
+
 TEST_F(MainWindowViews, TheSongTitleStaysOnOneLineCutInTheMiddle)
 {
     auto& bar = header();

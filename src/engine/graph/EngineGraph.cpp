@@ -594,7 +594,11 @@ void EngineGraph::noticeALostDevice()
         callbacksLastSeen = calls;
         callbacksLastChangedMs = now;
         if (std::exchange(deviceStalled, false) && ! isDeviceLost() && std::exchange(lostDeviceReported, false))
+        {
             printDevice("Audio output device is back: ");
+            if (onDeviceLossChanged)
+                onDeviceLossChanged();
+        }
     }
     else if (now - callbacksLastChangedMs >= deviceStallMs)
     {
@@ -605,6 +609,8 @@ void EngineGraph::noticeALostDevice()
         return;
     lostDeviceReported = true;
     printDevice("Audio output device stopped: ");
+    if (onDeviceLossChanged)
+        onDeviceLossChanged();
 }
 
 void EngineGraph::printDevice(const char* what) const

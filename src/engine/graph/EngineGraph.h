@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -134,6 +135,8 @@ public:
     // ends JUCE's device thread, and the device still says it is open). Main thread.
     bool isDeviceLost() const;
     static constexpr double deviceStallMs = 1500.0;
+    // Called on the main thread when the device is found lost, and when a stalled one calls back again.
+    std::function<void()> onDeviceLossChanged;
 
     // --- Output device and buffer size (AudioEngineOutput.cpp) ---
     // Opens the chosen device now, without starting rendering (silence until start()). Nothing when offline or

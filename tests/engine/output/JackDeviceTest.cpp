@@ -218,6 +218,7 @@ TEST(JackDevice, AServerThatQuitsIsReportedOnceAndChoosingTheOutputAgainReopensI
     ASSERT_TRUE(closed) << "the server's shutdown did not reach the device";
     EXPECT_EQ(printed, "Audio output device stopped: " + uid + "\n");
     EXPECT_TRUE(graph.isRunning());
+    EXPECT_EQ(engine->outputStatus(), AudioOutputStatus::stopped) << "the header shows the output stopped";
 
     // The server is back, and the player chooses the same output again: it opens and sounds.
     ASSERT_TRUE(server.startAgain()) << server.why();
@@ -227,6 +228,7 @@ TEST(JackDevice, AServerThatQuitsIsReportedOnceAndChoosingTheOutputAgainReopensI
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(rendered) << "choosing the output again did not reopen it";
     EXPECT_TRUE(graph.currentDevice() != nullptr && graph.currentDevice()->isOpen());
+    EXPECT_EQ(engine->outputStatus(), AudioOutputStatus::open);
 }
 
 // A device that stops calling back while it says it is open (an ALSA interface unplugged ends JUCE's device
@@ -249,6 +251,8 @@ TEST(JackDevice, ADeviceThatStopsCallingBackIsReportedOnceAndItsReturnClearsIt)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     };
 
+    std::vector<AudioOutputStatus> statuses;
+    engine->onOutputStatusChanged = [&](AudioOutputStatus status) { statuses.push_back(status); };
     ::testing::internal::CaptureStdout();
     server.hold();
     pumpFor(EngineGraph::deviceStallMs / 2);
@@ -263,6 +267,8 @@ TEST(JackDevice, ADeviceThatStopsCallingBackIsReportedOnceAndItsReturnClearsIt)
 
     EXPECT_FALSE(lostTooSoon);
     EXPECT_TRUE(lost);
+    EXPECT_EQ(statuses, (std::vector<AudioOutputStatus> { AudioOutputStatus::stopped, AudioOutputStatus::open }))
+        << "the header shows the output stopped, then its warning goes";
     EXPECT_TRUE(stillOpen) << "the device says it is open throughout";
     EXPECT_EQ(printed, "Audio output device stopped: " + uid + "\nAudio output device is back: " + uid + "\n");
     EXPECT_TRUE(heardAgain);
