@@ -156,7 +156,8 @@ void CobaltKnob::mouseDown(const juce::MouseEvent&)
 
 void CobaltKnob::mouseDrag(const juce::MouseEvent& event)
 {
-    dragStep(event.getOffsetFromDragStart().toFloat());
+    // The exact translation: movements under one point count (JUCE's drag offset rounds to whole points).
+    dragStep(event.position - event.mouseDownPosition);
 }
 
 void CobaltKnob::mouseUp(const juce::MouseEvent&)

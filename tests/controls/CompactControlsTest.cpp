@@ -303,6 +303,38 @@ TEST_F(CompactControls, KnobsDragResetAndSkipUnchangedValues)
     EXPECT_FLOAT_EQ(channel->reverb.get(), 0.0f);
 }
 
+// A fine drag turns the knob by fractions of a point: the law has no rounding, and a pointer on a high-density
+// screen moves in steps smaller than a point.
+TEST_F(CompactControls, KnobDragCountsMovementsUnderOnePoint)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Point<float> translation;
+        float expected;
+    };
+    const Case cases[] = {
+        { "0.4 right", { 0.4f, 0.0f }, 0.5f + 0.4f / 160.0f },
+        { "half a point up", { 0.0f, -0.5f }, 0.5f + 0.5f / 160.0f },
+        { "1.4 left", { -1.4f, 0.0f }, 0.5f - 1.4f / 160.0f },
+        { "0.75 right and 0.25 down", { 0.75f, 0.25f }, 0.5f + 0.5f / 160.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto channel = AudioChannel::create("Strip", {});
+        channel->gain = 0.5f;
+        int changes = 0;
+        CobaltGainKnob knob(Binding<float>::to(channel->gain), juce::Colours::orange, [&] { ++changes; });
+        Pointer pointer(knob);
+        const auto pressed = knob.dialBounds().getCentre() + juce::Point<float>(0.3f, 0.2f);
+        pointer.press(pressed);
+        pointer.drag(pressed + c.translation);
+        pointer.release(pressed + c.translation);
+        EXPECT_NEAR(channel->gain.get(), c.expected, 1e-6f) << c.name;
+        EXPECT_EQ(changes, 1) << c.name;
+    }
+}
+
 TEST_F(CompactControls, LogoShowsThePictureLetterboxedOrTheText)
 {
     const auto folder = testing::makeUniqueTempFolder("tavo-logo-test");
