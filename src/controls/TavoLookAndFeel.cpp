@@ -1,5 +1,7 @@
 #include "controls/TavoLookAndFeel.h"
 
+#include "controls/TavoIcons.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -55,6 +57,22 @@ juce::Font baseFont(bool mono, TavoLookAndFeel::Weight weight)
                               12.0f, weight >= TavoLookAndFeel::Weight::semibold ? juce::Font::bold : juce::Font::plain);
     }
     return *slot;
+}
+
+// The alert's symbol: a warning triangle, or an "i" (or "?") in a circle.
+void drawAlertIcon(juce::Graphics& g, juce::MessageBoxIconType type, juce::Rectangle<float> area)
+{
+    if (type == juce::MessageBoxIconType::WarningIcon)
+    {
+        TavoIcons::draw(g, TavoIcons::Icon::warning, area, area.getHeight(), TavoLookAndFeel::standardYellow(),
+                        TavoLookAndFeel::Weight::bold);
+        return;
+    }
+    const auto circle = area.reduced(area.getHeight() * 0.06f);
+    g.setColour(TavoLookAndFeel::secondary());
+    g.drawEllipse(circle, area.getHeight() * 0.07f);
+    g.setFont(TavoLookAndFeel::font(area.getHeight() * 0.55f, TavoLookAndFeel::Weight::bold));
+    g.drawText(type == juce::MessageBoxIconType::InfoIcon ? "i" : "?", circle, juce::Justification::centred, false);
 }
 
 } // namespace
@@ -214,6 +232,35 @@ void TavoLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int he
                             : editor.findColour(juce::TextEditor::outlineColourId);
     g.setColour(colour);
     g.drawRoundedRectangle(juce::Rectangle<int>(width, height).toFloat().reduced(0.5f), 3.0f, 1.0f);
+}
+
+void TavoLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                   juce::TextLayout& textLayout)
+{
+    // JUCE lays an alert's text out from 30 points down, beside a column 80 points wide when it has an icon.
+    constexpr int iconColumn = 80;
+    constexpr int textTop = 30;
+    constexpr float iconSide = 36.0f;
+    constexpr float cornerSize = 4.0f;
+
+    const auto bounds = alert.getLocalBounds();
+    g.setColour(alert.findColour(juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle(bounds.toFloat(), cornerSize, 2.0f);
+    const auto inside = bounds.reduced(1);
+    g.setColour(alert.findColour(juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle(inside.toFloat(), cornerSize);
+
+    int iconSpace = 0;
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        iconSpace = iconColumn;
+        const auto x = static_cast<float>(inside.getX()) + (static_cast<float>(iconColumn) - iconSide) / 2.0f;
+        drawAlertIcon(g, alert.getAlertType(), { x, static_cast<float>(textTop), iconSide, iconSide });
+    }
+    g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+    textLayout.draw(g, juce::Rectangle<int>(inside.getX() + iconSpace, textTop, inside.getWidth() - iconSpace,
+                                            inside.getHeight() - getAlertWindowButtonHeight() - 20)
+                           .toFloat());
 }
 
 } // namespace tavo

@@ -59,6 +59,9 @@ public:
     juce::Font getPopupMenuFont() override;
     void fillTextEditorBackground(juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    // The alert's frame, its icon inside the column JUCE leaves left of the text, and the text.
+    void drawAlertBox(juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout&) override;
 };
 
 } // namespace tavo

@@ -1,4 +1,5 @@
 #include "app/JuceDialogs.h"
+#include "controls/TavoLookAndFeel.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -81,6 +82,71 @@ TEST(JuceDialogs, AnAlertShowsItsHeadlineAndAnswersByButtonReturnAndEscape)
         EXPECT_EQ(headline, "Guardar cambios en el setlist?");
         EXPECT_EQ(icon, juce::MessageBoxIconType::WarningIcon);
         EXPECT_EQ(buttons, 3);
+    }
+}
+
+// Where the alert's icon and its text lie in a picture of the alert: the coloured pixels (the icon) and the light
+// grey ones (the text).
+struct AlertPicture
+{
+    juce::Rectangle<int> icon, text;
+    juce::Rectangle<int> bounds;
+};
+
+AlertPicture pictureOf(juce::AlertWindow& alert)
+{
+    const auto image = alert.createComponentSnapshot(alert.getLocalBounds(), false, 1.0f);
+    AlertPicture picture;
+    picture.bounds = image.getBounds();
+    const auto add = [](juce::Rectangle<int>& area, int x, int y) {
+        const juce::Rectangle<int> pixel(x, y, 1, 1);
+        area = area.isEmpty() ? pixel : area.getUnion(pixel);
+    };
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto colour = image.getPixelAt(x, y);
+            if (colour.getSaturation() > 0.35f && colour.getBrightness() > 0.3f)
+                add(picture.icon, x, y);
+            else if (colour.getSaturation() < 0.1f && colour.getBrightness() > 0.6f)
+                add(picture.text, x, y);
+        }
+    return picture;
+}
+
+// Both alert styles draw their icon whole, inside the alert, about as tall as two lines of the title, and left of
+// the text.
+TEST(JuceDialogs, AnAlertDrawsItsIconInsideLeftOfTheText)
+{
+    struct TavoLook
+    {
+        TavoLook() { juce::LookAndFeel::setDefaultLookAndFeel(&look); }
+        ~TavoLook() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+        TavoLookAndFeel look;
+    } tavoLook; // as the app sets it
+    JuceDialogs dialogs;
+    for (const auto style : { Dialogs::AlertStyle::warning, Dialogs::AlertStyle::informational })
+    {
+        const Dialogs::Alert alert { style, "Guardar cambios en el setlist?",
+                                     "Si sales sin guardar, perderas los cambios realizados.",
+                                     { "Guardar", "No guardar", "Cancelar" } };
+        const auto name = style == Dialogs::AlertStyle::warning ? "warning" : "informational";
+        AlertPicture picture;
+        whenTheAlertIsUp([&](juce::AlertWindow& w) {
+            picture = pictureOf(w);
+            static_cast<juce::Component&>(w).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        });
+        dialogs.runAlert(alert);
+
+        ASSERT_FALSE(picture.icon.isEmpty()) << name;
+        ASSERT_FALSE(picture.text.isEmpty()) << name;
+        EXPECT_TRUE(picture.bounds.reduced(8).contains(picture.icon))
+            << name << ": the icon " << picture.icon.toString() << " lies inside the alert " << picture.bounds.toString();
+        EXPECT_GE(picture.icon.getHeight(), 24) << name;
+        EXPECT_LE(picture.icon.getHeight(), 48) << name;
+        EXPECT_LE(picture.icon.getWidth(), 48) << name;
+        EXPECT_LT(picture.icon.getRight(), picture.text.getX())
+            << name << ": the icon " << picture.icon.toString() << " ends before the text " << picture.text.toString();
     }
 }
 
