@@ -51,8 +51,8 @@ public:
     // files); none when cancelled. The playback editor's panel for audio files.
     virtual std::optional<std::filesystem::path> runOpenPanelForAny(const std::vector<std::string>& extensions) = 0;
 
-    // A file to write, its name field preset to defaultName; the name gets "." + extension when it has none.
-    // None when cancelled.
+    // A file to write, its name field preset to defaultName; the name gets "." + extension when it has none (and
+    // the player is asked before a file of that name is overwritten, as for the name typed). None when cancelled.
     virtual std::optional<std::filesystem::path> runSavePanel(const std::string& extension,
                                                               const std::string& defaultName) = 0;
 };

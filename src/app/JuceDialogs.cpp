@@ -14,6 +14,16 @@ juce::File startingFolder(const std::optional<std::filesystem::path>& lastFolder
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
 }
 
+// The chooser's own question before it overwrites a file, in its words.
+bool confirmOverwrite(const juce::File& file)
+{
+    return juce::AlertWindow::showOkCancelBox(
+        juce::MessageBoxIconType::WarningIcon, TRANS("File already exists"),
+        TRANS("There's already a file called: FLNM").replace("FLNM", file.getFullPathName()) + "\n\n"
+            + TRANS("Are you sure you want to overwrite it?"),
+        TRANS("Overwrite"), TRANS("Cancel"), nullptr, nullptr);
+}
+
 } // namespace
 
 Dialogs::AlertAnswer JuceDialogs::runAlert(const Alert& alert)
@@ -68,17 +78,28 @@ std::optional<std::filesystem::path> JuceDialogs::openFile(const std::string& ti
 std::optional<std::filesystem::path> JuceDialogs::runSavePanel(const std::string& extension,
                                                                const std::string& defaultName)
 {
-    const auto suggested = startingFolder(lastFolder).getChildFile(juce::String::fromUTF8(defaultName.c_str()));
-    juce::FileChooser chooser("Save Setlist", suggested, "*." + juce::String(extension));
-    if (! chooser.browseForFileToSave(true))
-        return std::nullopt;
-    auto file = chooser.getResult();
-    if (file == juce::File())
-        return std::nullopt;
-    if (! file.hasFileExtension(juce::String(extension)))
-        file = file.getSiblingFile(file.getFileName() + "." + juce::String(extension));
-    lastFolder = file.getParentDirectory().getFullPathName().toStdString();
-    return std::filesystem::path(file.getFullPathName().toStdString());
+    const juce::String ending(extension);
+    auto suggested = startingFolder(lastFolder).getChildFile(juce::String::fromUTF8(defaultName.c_str()));
+    for (;;)
+    {
+        juce::FileChooser chooser("Save Setlist", suggested, "*." + ending);
+        if (! chooser.browseForFileToSave(true))
+            return std::nullopt;
+        const auto chosen = chooser.getResult();
+        if (chosen == juce::File())
+            return std::nullopt;
+        const auto file = chosen.hasFileExtension(ending) ? chosen
+                                                          : chosen.getSiblingFile(chosen.getFileName() + "." + ending);
+        // The chooser asked about the name as typed; the extension it gained may name another file that exists.
+        // Declining goes back to choosing, as it does in the chooser.
+        if (file != chosen && file.exists() && ! confirmOverwrite(file))
+        {
+            suggested = chosen;
+            continue;
+        }
+        lastFolder = file.getParentDirectory().getFullPathName().toStdString();
+        return std::filesystem::path(file.getFullPathName().toStdString());
+    }
 }
 
 } // namespace tavo

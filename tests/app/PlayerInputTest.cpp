@@ -1,0 +1,184 @@
+// The main view in a real window managed by a real window manager, driven with the real pointer and keyboard
+// (xdotool): what only shows there, where a click moves the keyboard focus between windows and the window
+// manager tells the windows of every change. These tests run on a display of their own with openbox.
+#include "AppShellTestSupport.h"
+#include "WindowManagerReply.h"
+
+#include "app/TavoMainWindow.h"
+#include "strips/ChannelStripView.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavo::testing {
+namespace {
+
+template <typename Type>
+std::vector<Type*> allOf(juce::Component& parent)
+{
+    std::vector<Type*> found;
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* match = dynamic_cast<Type*>(child))
+            found.push_back(match);
+        for (auto* inner : allOf<Type>(*child))
+            found.push_back(inner);
+    }
+    return found;
+}
+
+// The tooltip showing on the desktop, if any.
+juce::TooltipWindow* shownTooltip()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* tip = dynamic_cast<juce::TooltipWindow*>(desktop.getComponent(i)); tip != nullptr && tip->isVisible())
+            return tip;
+    return nullptr;
+}
+
+// Whether that tooltip is the one of this text (a tip's window is as wide as its text).
+bool shows(juce::TooltipWindow& window, const juce::String& tip)
+{
+    auto& look = dynamic_cast<juce::TooltipWindow::LookAndFeelMethods&>(window.getLookAndFeel());
+    return window.getWidth() == look.getTooltipBounds(tip, {}, { 0, 0, 4000, 4000 }).getWidth();
+}
+
+class PlayerInput : public AppShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+        AppShellFixture::SetUp();
+        view = &showMainView();
+        window = std::make_unique<TavoMainWindow>(std::move(content), nullptr); // as the app opens it
+        window->setBounds(0, 0, 1440, 900); // room for the frame on the screen, so the window manager moves it once
+        window->toFront(true);
+        ASSERT_TRUE(waitUntil([this] { return window->getPeer() != nullptr && window->getPeer()->isFocused(); }))
+            << "the window shows and has the keyboard";
+        // The window manager frames the window and moves it. Clicks aim at where the window knows it is, and JUCE
+        // reads its place when told of a change: told once more if it missed the last one.
+        ASSERT_TRUE(waitUntil([this] { return isFramed(); })) << "the window manager frames the window";
+        ASSERT_TRUE(waitUntil([this] {
+            if (window->getScreenPosition() == placeOnScreen())
+                return true;
+            windowManagerReply();
+            return false;
+        })) << "the window at " << window->getScreenPosition().toString() << " learns it is at "
+            << placeOnScreen().toString();
+    }
+
+    void TearDown() override
+    {
+        if (window == nullptr)
+            return; // skipped before anything was made
+        juce::PopupMenu::dismissAllActiveMenus();
+        window.reset();
+        AppShellFixture::TearDown();
+    }
+
+    // Runs the message loop and the main-thread work until the condition holds; false after the hang guard.
+    bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds guard = std::chrono::seconds(30))
+    {
+        const auto end = std::chrono::steady_clock::now() + guard;
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+            scheduler.runDue();
+        }
+        return true;
+    }
+
+    std::string windowId() const
+    {
+        return std::to_string(reinterpret_cast<std::uintptr_t>(window->getPeer()->getNativeHandle()));
+    }
+
+    // Whether the window manager has framed the window (it tells the window the size of its frame).
+    bool isFramed() const
+    {
+        return std::system(("xprop -id " + windowId() + " _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='").c_str()) == 0;
+    }
+
+    // Where the X server has the window's top left corner.
+    juce::Point<int> placeOnScreen() const
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("xwininfo -id " + windowId() + " 2>/dev/null").c_str(), "r"), pclose);
+        juce::Point<int> place { -1, -1 };
+        char line[256];
+        while (pipe != nullptr && fgets(line, sizeof line, pipe.get()) != nullptr)
+        {
+            const juce::String text(line);
+            if (text.contains("Absolute upper-left X:"))
+                place.x = text.fromLastOccurrenceOf(":", false, false).getIntValue();
+            if (text.contains("Absolute upper-left Y:"))
+                place.y = text.fromLastOccurrenceOf(":", false, false).getIntValue();
+        }
+        return place;
+    }
+
+    static void xdotool(const std::string& arguments)
+    {
+        ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
+    }
+
+    // A click with the real pointer at a point of the component (its centre by default).
+    static void click(juce::Component& component, int button = 1, std::optional<juce::Point<int>> at = std::nullopt)
+    {
+        const auto point = component.localPointToGlobal(at.value_or(component.getLocalBounds().getCentre()));
+        xdotool("mousemove --sync " + std::to_string(point.x) + " " + std::to_string(point.y) + " click "
+                + std::to_string(button));
+    }
+
+    // What the window manager sends the main window when it paints again after a pause: JUCE then places the
+    // window again where it is, and the window manager answers (it sends it for the rack's badge when an effect
+    // is added, and for whatever repaints as the picker's list changes size).
+    void windowManagerReply() { sendWindowManagerConfigureReply(window->getWindowHandle(), window->getScreenBounds()); }
+
+    static void type(const std::string& text) { xdotool("type --delay 40 '" + text + "'"); }
+
+    ChannelStripView& firstStrip()
+    {
+        const auto strips = allOf<ChannelStripView>(*view);
+        if (strips.empty())
+            throw std::runtime_error("no strip");
+        return *strips.front();
+    }
+
+    ContentView* view = nullptr;
+    std::unique_ptr<TavoMainWindow> window;
+};
+
+// With the pointer resting on a control that has a tip, the tip shows: the effects badge gives the rack's name,
+// the instrument button what it shows.
+TEST_F(PlayerInput, TipsShowWhereThePointerRests)
+{
+    auto& strip = firstStrip();
+    for (auto* control : std::initializer_list<juce::Component*> { &strip.effectRack(), &strip.instrumentButton() })
+    {
+        const auto tip = dynamic_cast<juce::SettableTooltipClient&>(*control).getTooltip();
+        ASSERT_TRUE(tip.isNotEmpty()) << control->getName();
+        const auto centre = control->getScreenBounds().getCentre();
+        xdotool("mousemove --sync " + std::to_string(centre.x) + " " + std::to_string(centre.y));
+        EXPECT_TRUE(waitUntil([&] {
+            auto* shown = shownTooltip();
+            return shown != nullptr && shows(*shown, tip);
+        })) << "the tip \"" << tip << "\" shows";
+    }
+}
+
+} // namespace
+} // namespace tavo::testing
