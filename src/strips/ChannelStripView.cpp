@@ -132,7 +132,7 @@ ChannelStripView::ChannelStripView(StripContext stripContext, std::shared_ptr<Au
       transpose(Binding<std::int8_t>::to(strip->transpose), { -48, 48 }, displayColour(), [this] { markDirty(); })
 {
     setOpaque(false);
-    addMouseListener(this, true); // the context menu opens over every part of the strip
+    addMouseListener(&menuOpener, true); // the context menu opens over every part of the strip
 
     chip.onBarClicked = [this] { openColorPanelIfNotLive(); };
     name.setFont(TavoLookAndFeel::font(10.0f, TavoLookAndFeel::Weight::bold));
@@ -145,6 +145,7 @@ ChannelStripView::ChannelStripView(StripContext stripContext, std::shared_ptr<Au
     // Every keystroke renames the channel; renaming does not mark the setlist changed.
     name.onTextChange = [this] { strip->name = stdString(name.getText()); };
     name.onReturnKey = [this] { name.unfocusAllComponents(); };
+    name.setPopupMenuEnabled(false); // a right click on the name opens the strip's menu, and only that
 
     remove->onClick = [this] { removeChannelIfNotLive(); };
     crashMenuLabel->onClick = [this] { showMenu(crashMenu(), *crashMenuLabel); };
@@ -178,7 +179,7 @@ ChannelStripView::~ChannelStripView()
 {
     // Nothing the strip opened may outlive it: the picker closes, the sheets close (their editors keep no
     // reference to the strip), and the colour panel's weak reference to the controller expires with it.
-    removeMouseListener(this);
+    removeMouseListener(&menuOpener);
     picker.close();
     StripSheet::close(std::move(playbackSheet));
     StripSheet::close(std::move(visualSheet));
@@ -782,10 +783,12 @@ bool ChannelStripView::hitTest(int x, int y)
     return getLocalBounds().toFloat().contains(static_cast<float>(x), static_cast<float>(y));
 }
 
-void ChannelStripView::mouseDown(const juce::MouseEvent& event)
+void ChannelStripView::ContextMenuOpener::mouseDown(const juce::MouseEvent& event)
 {
+    // The menu opens where the strip was clicked.
     if (event.mods.isPopupMenu())
-        showMenu(contextMenu(), *this);
+        view.contextMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&view).withTargetScreenArea(
+            juce::Rectangle<int>().withPosition(event.getScreenPosition())));
 }
 
 void ChannelStripView::mouseUp(const juce::MouseEvent& event)

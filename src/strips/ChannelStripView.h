@@ -152,7 +152,6 @@ public:
     void paint(juce::Graphics&) override;
     void paintOverChildren(juce::Graphics&) override;
     void resized() override;
-    void mouseDown(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
     bool hitTest(int x, int y) override;
 
@@ -205,6 +204,16 @@ private:
     CobaltSplitRangeControl split;
     CobaltTransposeControl transpose;
     std::vector<std::pair<MidiControlKind, std::unique_ptr<MidiLearnableModifier>>> learnDecorations;
+
+    // Opens the context menu at a right click on the strip or on any part of it. A listener of its own: the strip
+    // listening to itself would hear its own presses twice and open the menu twice.
+    struct ContextMenuOpener final : juce::MouseListener
+    {
+        explicit ContextMenuOpener(ChannelStripView& strip) : view(strip) {}
+        void mouseDown(const juce::MouseEvent&) override;
+        ChannelStripView& view;
+    };
+    ContextMenuOpener menuOpener { *this };
 
     StripPopover picker;
     std::unique_ptr<StripSheet> playbackSheet;

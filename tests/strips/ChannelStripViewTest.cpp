@@ -3,6 +3,9 @@
 #include "strips/InstrumentPicker.h"
 #include "strips/SharedColourPanel.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace tavo::testing {
 namespace {
 
@@ -294,6 +297,74 @@ TEST_F(ChannelStrip, TheContextMenuFollowsTheClipboardAndLiveModeAndSelectsFirst
     clickAt(strip, { 5.0f, 200.0f });
     EXPECT_EQ(selected.get(), channel->id);
     EXPECT_EQ(strip.outlineColour(), TavoLookAndFeel::accent().withAlpha(0.85f));
+}
+
+// The popup menus open now, on the desktop, with their titles (a menu of the name field would be one of them).
+std::vector<juce::Component*> openMenus()
+{
+    std::vector<juce::Component*> menus;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent(i); c->getName() == "menu" && c->isVisible())
+            menus.push_back(c);
+    return menus;
+}
+
+std::vector<juce::String> itemTitles(juce::Component& menu)
+{
+    std::vector<juce::String> titles;
+    for (auto* child : menu.getChildren())
+    {
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
+            titles.push_back(handler->getTitle());
+        for (const auto& title : itemTitles(*child))
+            titles.push_back(title);
+    }
+    return titles;
+}
+
+// A right click on the name field, or anywhere else on the strip, opens one menu, the strip's (not the field's
+// editing menu as well), where the pointer is. Delivered through the window, as the display delivers a click.
+TEST_F(ChannelStrip, ARightClickOpensTheStripMenuAloneAtThePointer)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
+    auto& strip = addStrip(unityChannel("Pad"));
+    root.addToDesktop(0);
+    root.setVisible(true);
+    auto* peer = root.getPeer();
+    ASSERT_NE(peer, nullptr);
+    struct Case
+    {
+        const char* name;
+        juce::Component& target;
+        juce::Point<int> at;
+    };
+    const Case cases[] = {
+        { "the name field", strip.nameField(), strip.nameField().getLocalBounds().getCentre() },
+        { "between the rows", strip, { 5, 200 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto inWindow = root.getLocalPoint(&c.target, c.at).toFloat();
+        const auto onScreen = c.target.localPointToGlobal(c.at);
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inWindow,
+                               juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier),
+                               juce::MouseInputSource::defaultPressure, 0.0f, now);
+        const auto menus = openMenus(); // shown at the press
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inWindow, juce::ModifierKeys(),
+                               juce::MouseInputSource::defaultPressure, 0.0f, now + 1);
+        ASSERT_EQ(menus.size(), 1u) << c.name;
+        const auto titles = itemTitles(*menus[0]);
+        EXPECT_NE(std::find(titles.begin(), titles.end(), text(TextKey::cutChannel)), titles.end()) << c.name;
+        EXPECT_LE(menus[0]->getScreenPosition().getDistanceFrom(onScreen), 8)
+            << c.name << ": the menu at " << menus[0]->getScreenPosition().toString() << ", the pointer at "
+            << onScreen.toString();
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump([] { return openMenus().empty(); });
+    }
+    root.removeFromDesktop();
 }
 
 TEST_F(ChannelStrip, LiveModeBlocksTheRiskyEditsAndKeepsThePerformanceControls)
