@@ -20,6 +20,8 @@ packages=(
   libgl1-mesa-dri
   # xprop describes the displays of the two-display test server; xdotool drives the real program in tests
   x11-utils xdotool
+  # the window manager of the tests that need one (keyboard focus between windows, popups)
+  openbox
 )
 
 missing=()

@@ -14,7 +14,8 @@ class TavoMenuBar;
 // smaller, such as a 768-high laptop screen under a desktop panel), first sized to the main display's visible
 // area (1440 × 900 without a display), holding the main view under the menu bar. The menu bar's key equivalents
 // reach the window's key listener when no control inside has used the key. Its close button, and the window
-// manager's close, ask the application to quit (the save-before-quit handshake decides).
+// manager's close, ask the application to quit (the save-before-quit handshake decides). It shows the tooltips
+// of every window of the application while it is open.
 // Thread: message thread only.
 class TavoMainWindow final : public juce::DocumentWindow
 {
@@ -40,6 +41,7 @@ public:
 
 private:
     TavoMenuBar* menus;
+    juce::TooltipWindow tooltips;
 };
 
 } // namespace tavo

@@ -2,9 +2,25 @@
 # Runs a command on an X server of its own. Tests that follow the keyboard focus or read the screen need one:
 # without a window manager the focus follows the pointer, so windows of other tests running beside them on a
 # shared server would take the keys meant for theirs, or cover the window whose pixels they read.
+# With --window-manager, openbox manages the server's windows first, as a desktop's window manager would.
 set -euo pipefail
+window_manager=false
+if [ "${1:-}" = "--window-manager" ]; then
+  window_manager=true
+  shift
+fi
 exec 3< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
 server=$!
-trap 'kill "$server" 2>/dev/null || true' EXIT
+manager=
+trap 'kill $manager "$server" 2>/dev/null || true' EXIT
 read -r -t 30 number <&3
+if $window_manager; then
+  DISPLAY=":$number" openbox --sm-disable >/dev/null 2>&1 &
+  manager=$!
+  # It manages the screen once it has announced itself on the root window.
+  for _ in $(seq 600); do
+    DISPLAY=":$number" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+fi
 DISPLAY=":$number" "$@"
