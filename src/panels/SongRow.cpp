@@ -159,8 +159,11 @@ void SongRow::followDraft()
 
 void SongRow::focusFieldWhenAsked()
 {
-    if (isShowingField() && model.focusedSongEditorId.get() == id && field->isShowing())
-        field->grabKeyboardFocus();
+    if (! isShowingField() || model.focusedSongEditorId.get() != id || ! field->isShowing())
+        return;
+    // The name is selected, so what the player types replaces it.
+    field->grabKeyboardFocus();
+    field->selectAll();
 }
 
 std::optional<SongConfig> SongRow::currentSong() const
@@ -247,8 +250,14 @@ void SongRow::resized()
 void SongRow::mouseDown(const juce::MouseEvent& e)
 {
     dragging = false;
+    // The menu opens inside the window rather than in a window of its own: a click in a menu window takes the
+    // keyboard focus to it, and when the main window gets it back after the menu has closed, JUCE gives it to the
+    // component that had it before, taking it from the rename field the menu's Rename Song has just focused.
     if (e.mods.isPopupMenu())
-        contextMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withMousePosition());
+        contextMenu().showMenuAsync(juce::PopupMenu::Options()
+                                        .withTargetComponent(this)
+                                        .withParentComponent(getTopLevelComponent())
+                                        .withMousePosition());
 }
 
 void SongRow::mouseUp(const juce::MouseEvent& e)

@@ -5,6 +5,7 @@
 #include "WindowManagerReply.h"
 
 #include "app/TavoMainWindow.h"
+#include "panels/SongRow.h"
 #include "strips/ChannelStripView.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,19 @@ std::vector<Type*> allOf(juce::Component& parent)
             found.push_back(inner);
     }
     return found;
+}
+
+// The item with that title of the popup menu open on top (in a window of its own, or inside another window).
+juce::Component* menuItemTitled(const juce::String& title)
+{
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    if (menu == nullptr || menu->getName() != "menu" || ! menu->isShowing())
+        return nullptr;
+    for (auto* item : menu->getChildren())
+        if (auto* handler = item->getAccessibilityHandler(); handler != nullptr
+            && handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle() == title)
+            return item;
+    return nullptr;
 }
 
 // The tooltip showing on the desktop, if any.
@@ -161,6 +175,30 @@ protected:
     ContentView* view = nullptr;
     std::unique_ptr<TavoMainWindow> window;
 };
+
+// Rename Song from the song's menu opens the field with the keyboard in it and the name selected: what the player
+// types replaces the name.
+TEST_F(PlayerInput, RenameSongFromTheMenuTakesWhatIsTyped)
+{
+    auto rows = allOf<SongRow>(*view);
+    ASSERT_FALSE(rows.empty());
+    auto& row = *rows.front();
+    click(row, 3);
+    juce::Component* rename = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (rename = menuItemTitled("Rename Song")) != nullptr; })) << "the menu opens";
+    // A menu takes a click only once it has been open a quarter of a second (JUCE's guard against the release of
+    // the press that opened it choosing an item); a player's hand is never that quick.
+    const auto opened = juce::Time::getMillisecondCounter();
+    waitUntil([&] { return juce::Time::getMillisecondCounter() > opened + 300; });
+    ASSERT_EQ(menuItemTitled("Rename Song"), rename);
+    click(*rename);
+    ASSERT_TRUE(waitUntil([&] { return row.renameField() != nullptr; })) << "the rename field opens";
+
+    type("Encore");
+    xdotool("key Return");
+    EXPECT_TRUE(waitUntil([&] { return state->songs.get()[0].name == "Encore"; }))
+        << "the song is named " << state->songs.get()[0].name;
+}
 
 // With the pointer resting on a control that has a tip, the tip shows: the effects badge gives the rack's name,
 // the instrument button what it shows.
