@@ -32,6 +32,84 @@ private:
     juce::CallOutBox box;
 };
 
+// A call-out box in a window of its own over the main window. JUCE's box on the desktop also closes, as if clicked
+// outside, whenever the window it blocks receives a configure event from the X server (meant for a drag of that
+// window's title bar), and the main window receives one for nothing: JUCE places its window again where it is when
+// it paints after a pause, and the window manager answers; a keystroke in the picker's search or the click after
+// an effect was added then closed the box. This box closes on a press outside it, Escape, its anchor moving or
+// hiding (the window dragged or minimised), and, as JUCE's does, when another application comes to the front.
+class DesktopCallOutBox final : public juce::CallOutBox
+{
+public:
+    DesktopCallOutBox(juce::Component& content, juce::Component& anchorComponent)
+        : juce::CallOutBox(content, anchorComponent.getScreenBounds(), nullptr), anchor(&anchorComponent),
+          anchorArea(anchorComponent.getScreenBounds())
+    {
+    }
+
+    void inputAttemptWhenModal() override
+    {
+        if (anchorMovedOrHidden())
+            close();
+        else if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+            juce::CallOutBox::inputAttemptWhenModal();
+    }
+
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (! key.isKeyCode(juce::KeyPress::escapeKey))
+            return false;
+        dismiss();
+        return true;
+    }
+
+    void close()
+    {
+        exitModalState(0);
+        setVisible(false);
+    }
+
+private:
+    bool anchorMovedOrHidden() const
+    {
+        return anchor == nullptr || ! anchor->isShowing() || anchor->getScreenBounds() != anchorArea;
+    }
+
+    juce::Component::SafePointer<juce::Component> anchor;
+    const juce::Rectangle<int> anchorArea;
+};
+
+// Launches a DesktopCallOutBox that owns its content; the modal manager deletes both once the box is dismissed.
+class CallOutOnDesktop final : public juce::ModalComponentManager::Callback, private juce::Timer
+{
+public:
+    CallOutOnDesktop(std::unique_ptr<juce::Component> shown, juce::Component& anchor)
+        : content(std::move(shown)), box(*content, anchor)
+    {
+    }
+
+    static juce::CallOutBox& launch(std::unique_ptr<juce::Component> content, juce::Component& anchor)
+    {
+        auto* callOut = new CallOutOnDesktop(std::move(content), anchor);
+        callOut->box.setVisible(true);
+        callOut->box.enterModalState(true, callOut); // the modal manager owns the callback from here
+        callOut->startTimer(200);
+        return callOut->box;
+    }
+
+    void modalStateFinished(int) override {}
+
+private:
+    void timerCallback() override
+    {
+        if (! juce::Process::isForegroundProcess())
+            box.dismiss();
+    }
+
+    std::unique_ptr<juce::Component> content;
+    DesktopCallOutBox box;
+};
+
 } // namespace
 
 void StripPopover::open(juce::Component& anchor, std::unique_ptr<juce::Component> content)
@@ -40,7 +118,7 @@ void StripPopover::open(juce::Component& anchor, std::unique_ptr<juce::Component
     auto& top = *anchor.getTopLevelComponent(); // the anchor itself when it has no parent
     shown = content.get();
     if (top.isOnDesktop())
-        box = &juce::CallOutBox::launchAsynchronously(std::move(content), anchor.getScreenBounds(), nullptr);
+        box = &CallOutOnDesktop::launch(std::move(content), anchor);
     else
         box = &CallOutInComponent::launch(std::move(content), top.getLocalArea(&anchor, anchor.getLocalBounds()), top);
 }

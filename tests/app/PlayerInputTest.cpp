@@ -6,7 +6,9 @@
 
 #include "app/TavoMainWindow.h"
 #include "panels/SongRow.h"
+#include "strips/AudioEffectRack.h"
 #include "strips/ChannelStripView.h"
+#include "strips/InstrumentPicker.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +200,83 @@ TEST_F(PlayerInput, RenameSongFromTheMenuTakesWhatIsTyped)
     xdotool("key Return");
     EXPECT_TRUE(waitUntil([&] { return state->songs.get()[0].name == "Encore"; }))
         << "the song is named " << state->songs.get()[0].name;
+}
+
+// Typing in the instrument picker's search narrows the list and the picker stays open, however the list changes.
+TEST_F(PlayerInput, ThePickerStaysOpenWhileTheSearchIsTyped)
+{
+    auto& strip = firstStrip();
+    state->pluginSelectorFilter = "";
+    click(strip.instrumentButton());
+    ASSERT_TRUE(waitUntil([&] { return strip.pluginSelector() != nullptr && strip.pluginSelector()->isShowing(); }));
+    click(strip.pluginSelector()->search().searchField());
+
+    for (const auto& [keys, filter] : std::vector<std::pair<std::string, std::string>> {
+             { "type 'ep'", "ep" }, { "type 'zz'", "epzz" }, { "key BackSpace BackSpace", "ep" } })
+    {
+        windowManagerReply();
+        xdotool(keys);
+        ASSERT_TRUE(waitUntil([&] { return state->pluginSelectorFilter.get() == filter || ! strip.showsPluginSelector(); }));
+        ASSERT_TRUE(strip.showsPluginSelector()) << "the picker closed after " << keys;
+        EXPECT_EQ(state->pluginSelectorFilter.get(), filter);
+    }
+    const auto& groups = strip.pluginSelector()->search().groupedList().groups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].components[0].name, "MDA ePiano");
+}
+
+// After an effect is added or moved, the rack stays open and the next click in it acts.
+TEST_F(PlayerInput, TheRackAnswersEveryClickAfterAnAddOrAMove)
+{
+    auto& badge = firstStrip().effectRack();
+    click(badge);
+    ASSERT_TRUE(waitUntil([&] { return badge.rack() != nullptr; }));
+    const auto slotNames = [&] {
+        std::vector<std::string> names;
+        if (auto* rack = badge.rack())
+            for (int i = 0; i < rack->slotRowCount(); ++i)
+                names.push_back(rack->slotRow(i).slot().pluginName);
+        return names;
+    };
+    // What a click aims at in the open rack: a component and a point in it.
+    using Target = std::function<std::pair<juce::Component*, juce::Point<int>>(AudioEffectRack&)>;
+    const auto effectRow = [](const std::string& name) -> Target {
+        return [name](AudioEffectRack& rack) {
+            auto& list = rack.search().groupedList();
+            const auto row = list.rowCentre(name);
+            return std::pair { row ? &list : nullptr, row.value_or(juce::Point<float>()).roundToInt() };
+        };
+    };
+    const auto slotButton = [](int row, bool up) -> Target {
+        return [row, up](AudioEffectRack& rack) -> std::pair<juce::Component*, juce::Point<int>> {
+            if (row >= rack.slotRowCount())
+                return { nullptr, {} };
+            auto& button = up ? rack.slotRow(row).upButton() : rack.slotRow(row).downButton();
+            return { &button, button.getLocalBounds().getCentre() };
+        };
+    };
+    struct Step
+    {
+        std::string name;
+        Target target;
+        std::vector<std::string> slots;
+    };
+    const std::vector<Step> steps {
+        { "add MDA Combo", effectRow("MDA Combo"), { "MDA Combo" } },
+        { "add MDA Ambience", effectRow("MDA Ambience"), { "MDA Combo", "MDA Ambience" } },
+        { "move the second up", slotButton(1, true), { "MDA Ambience", "MDA Combo" } },
+        { "move the first down", slotButton(0, false), { "MDA Combo", "MDA Ambience" } },
+    };
+    for (const auto& step : steps)
+    {
+        ASSERT_NE(badge.rack(), nullptr) << "the rack closed before: " << step.name;
+        const auto [component, point] = step.target(*badge.rack());
+        ASSERT_NE(component, nullptr) << step.name;
+        windowManagerReply();
+        click(*component, 1, point);
+        ASSERT_TRUE(waitUntil([&] { return slotNames() == step.slots || ! badge.isRackOpen(); }));
+        ASSERT_TRUE(badge.isRackOpen()) << "the rack closed at the click: " << step.name;
+    }
 }
 
 // With the pointer resting on a control that has a tip, the tip shows: the effects badge gives the rack's name,
