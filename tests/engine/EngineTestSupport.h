@@ -19,7 +19,7 @@
 namespace tavo::testing {
 
 // A stereo effect that makes its order in a chain visible: out = in × multiply + add. With poison set it
-// writes NaN and infinities, as a faulty plug-in might.
+// writes NaN, infinities and absurd finite samples at the start of every block, as a faulty plug-in might.
 class OffsetProcessor final : public InternalProcessor
 {
 public:
@@ -39,11 +39,14 @@ public:
             auto* samples = audio.getWritePointer(c);
             for (int i = 0; i < audio.getNumSamples(); ++i)
                 samples[i] = samples[i] * multiply + add;
-            if (poison && audio.getNumSamples() > 2)
+            if (poison && audio.getNumSamples() > 5)
             {
                 samples[0] = std::numeric_limits<float>::quiet_NaN();
                 samples[1] = std::numeric_limits<float>::infinity();
                 samples[2] = -std::numeric_limits<float>::infinity();
+                samples[3] = 3e38f; // finite, yet the first sum or feedback line overflows with it
+                samples[4] = -std::numeric_limits<float>::max();
+                samples[5] = 1e6f;
             }
         }
     }

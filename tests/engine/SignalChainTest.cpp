@@ -109,7 +109,7 @@ TEST_F(SignalChain, FaultyEffectOutputNeverReachesTheMixOrTheMeters)
     setMasterUnity();
     auto strip = unityChannel();
     installSource(*strip, 0.5f);
-    addEffect(*strip, 1.0f, 0.0f, true); // NaN and infinities in the first samples
+    addEffect(*strip, 1.0f, 0.0f, true); // NaN, infinities and absurd finite samples at the start of each block
     strip->reverb = 0.5f;                // through the reverb's feedback lines as well
     strip->takeRawMeterPeaks();
 
@@ -119,10 +119,13 @@ TEST_F(SignalChain, FaultyEffectOutputNeverReachesTheMixOrTheMeters)
         for (int c = 0; c < 2; ++c)
             for (int s = 0; s < blockSize; ++s)
                 ASSERT_TRUE(std::isfinite(buffer.getSample(c, s))) << "block " << i << " sample " << s;
+        // The clean samples go on sounding through the reverb: nothing overflowed in its feedback lines.
+        ASSERT_GT(buffer.getMagnitude(0, blockSize / 2, blockSize / 2), 0.1f) << "block " << i;
     }
     const auto [left, right] = strip->takeRawMeterPeaks();
     EXPECT_TRUE(std::isfinite(left) && std::isfinite(right));
     EXPECT_GT(left, 0.0f);
+    EXPECT_LT(left, 2.0f) << "the meters never see the absurd samples";
 }
 
 TEST_F(SignalChain, MasterEffectsSitBetweenMainMixerAndOutput)
