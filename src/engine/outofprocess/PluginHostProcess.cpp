@@ -1,5 +1,6 @@
 #include "engine/outofprocess/PluginHostProcess.h"
 
+#include "engine/concurrency/SerialQueue.h"
 #include "engine/outofprocess/PluginHostMonitor.h"
 
 #include <cerrno>
@@ -40,6 +41,15 @@ std::string describeStatus(int status)
 
 // The host's end of the socket goes to this descriptor number in the child.
 constexpr int childSocketFd = 3;
+
+// Hosts are started from one thread that lasts as long as Tavo: a host has itself killed when the thread that
+// started it ends (the kernel's parent-death signal follows the starting thread, not the process), so that
+// thread must live as long as the process. Never destroyed: it ends with the process, and its hosts with it.
+SerialQueue& startingThread()
+{
+    static auto* queue = new SerialQueue("tavo.plugin.hosts.start");
+    return *queue;
+}
 
 } // namespace
 
@@ -86,7 +96,7 @@ Result<std::shared_ptr<PluginHostProcess>> PluginHostProcess::start(const Option
     for (const auto& folder : options.lv2Folders)
         folders += (folders.empty() ? "" : ":") + folder;
     std::vector<std::string> arguments { options.executable, "--socket-fd=" + std::to_string(childSocketFd),
-                                         "--lv2-path=" + folders };
+                                         "--lv2-path=" + folders, "--parent-pid=" + std::to_string(getpid()) };
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
@@ -109,7 +119,10 @@ Result<std::shared_ptr<PluginHostProcess>> PluginHostProcess::start(const Option
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, options.executable.c_str(), &actions, &attributes, argv.data(), environ);
+    int spawned = 0;
+    startingThread().sync([&] {
+        spawned = posix_spawn(&pid, options.executable.c_str(), &actions, &attributes, argv.data(), environ);
+    });
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(childFd);

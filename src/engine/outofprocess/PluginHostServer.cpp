@@ -5,7 +5,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -21,6 +24,32 @@ namespace {
 constexpr const char* editorKey = "editor";
 constexpr double minSampleRate = 8000.0;
 constexpr double maxSampleRate = 768000.0;
+
+// Once the program is ending (Tavo closed the socket), how long the plug-in may hold up the end.
+constexpr std::int64_t endingGraceMs = 1000;
+std::atomic<std::int64_t> endingSinceMs { 0 };
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A thread of its own that waits on nothing else: it ends the program when Tavo is gone (this process has
+// another parent now) or when the program has been ending for too long (a plug-in stuck in its rendering
+// holds up the render thread's join for ever), whatever the plug-in is doing.
+void watchOverTheEnd(pid_t parent)
+{
+    std::thread([parent] {
+        for (;;)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto since = endingSinceMs.load();
+            if ((parent > 0 && getppid() != parent) || (since != 0 && steadyMs() - since > endingGraceMs))
+                _exit(0);
+        }
+    }).detach();
+}
 
 juce::String valueOf(const juce::StringArray& arguments, const juce::String& name)
 {
@@ -59,6 +88,14 @@ int PluginHostServer::run(const juce::StringArray& arguments, MainScheduler& sch
     // A crashing plug-in should end the process at once, leaving no core file behind.
     rlimit noCore { 0, 0 };
     setrlimit(RLIMIT_CORE, &noCore);
+
+    // The program ends with Tavo, whatever its plug-in is doing: killed the moment the thread of Tavo's that
+    // started it ends (Tavo keeps that thread for its whole life), and by the watchdog should that be missed.
+    const auto parent = static_cast<pid_t>(valueOf(arguments, "parent-pid").getIntValue());
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (parent > 0 && getppid() != parent)
+        return 0; // Tavo ended before the line above could take effect
+    watchOverTheEnd(parent);
 
     const int fd = valueOf(arguments, "socket-fd").getIntValue();
     if (fd < 3 || fcntl(fd, F_GETFD) < 0)
@@ -113,6 +150,7 @@ void PluginHostServer::onReadable()
 
 void PluginHostServer::quit()
 {
+    endingSinceMs = std::max<std::int64_t>(1, steadyMs());
     juce::LinuxEventLoop::unregisterFdCallback(socket.descriptor());
     stopping = true;
     juce::MessageManager::getInstance()->stopDispatchLoop();

@@ -20,12 +20,16 @@ namespace tavo {
 // parameters, preparation, the editor window) on its message thread; reports parameter and latency changes
 // and an editor closed by the user. Everything Tavo sends is checked before it is used: message fields, the
 // render block's size, seals and layout, and each render request (RenderServer).
-// The program ends when Tavo closes the socket (Tavo quit or let the plug-in go).
+// The program ends when Tavo closes the socket (Tavo quit or let the plug-in go), and with Tavo whatever its
+// plug-in is doing: killed by the kernel when the thread of Tavo's that started it ends (PR_SET_PDEATHSIG; Tavo
+// starts every host from one thread that lasts its whole life), and, should that be missed, by a watchdog
+// thread that waits on nothing else (the parent gone, or the end held up for a second by a stuck plug-in).
 // Thread: the message thread for control and the editor; one rendering thread of its own.
 class PluginHostServer : private juce::Timer
 {
 public:
-    // Arguments: --socket-fd=<n> --lv2-path=<folders joined by ":">. Runs the message loop; the exit status.
+    // Arguments: --socket-fd=<n> --lv2-path=<folders joined by ":"> --parent-pid=<Tavo's process id>. Runs the
+    // message loop; the exit status.
     static int run(const juce::StringArray& arguments, MainScheduler& scheduler);
 
     PluginHostServer(int socketFd, const juce::StringArray& lv2Folders, MainScheduler& scheduler);

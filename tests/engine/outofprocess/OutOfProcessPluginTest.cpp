@@ -8,13 +8,17 @@
 #include "engine/hosting/PluginState.h"
 #include "engine/outofprocess/PluginHostLauncher.h"
 #include "engine/outofprocess/RemotePluginInstance.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <map>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace tavo {
@@ -106,6 +110,28 @@ protected:
             peaks.push_back(buffer.getMagnitude(0, blockSize));
         }
         return peaks;
+    }
+
+    // Every plug-in refused in process, so effects load on their retry out of process.
+    void refuseEffectsInProcess()
+    {
+        engine->pluginInstantiator = [real = engine->pluginInstantiator](
+                                         const PluginComponent& c, AudioEngine::InstantiateOptions options, double rate,
+                                         int block, juce::AudioPluginFormat::PluginCreationCallback callback) {
+            if (options == AudioEngine::InstantiateOptions::inProcess)
+                juce::MessageManager::callAsync([callback] { callback(nullptr, "refused"); });
+            else
+                real(c, options, rate, block, std::move(callback));
+        };
+    }
+
+    // The host renders as on a device: blocks it answers after their deadline are lost.
+    static void renderInRealTime(AudioChannel& channel)
+    {
+        auto* plugin = remote(channel);
+        ASSERT_NE(plugin, nullptr);
+        plugin->setNonRealtime(false);
+        plugin->prepareToPlay(48000.0, blockSize);
     }
 
     void waitForStatus(const AudioChannel& channel, const std::string& status, int rounds = 5000)
@@ -290,14 +316,7 @@ TEST_F(OutOfProcessPlugins, PoolPrewarmsInstancesInHostsAndALoadTakesAPrestarted
 TEST_F(OutOfProcessPlugins, AnEffectThatFailsInProcessRunsInAHostOnTheRetry)
 {
     auto channel = strip("Piano", "MDA Piano");
-    auto real = engine->pluginInstantiator;
-    engine->pluginInstantiator = [&](const PluginComponent& c, AudioEngine::InstantiateOptions options, double rate,
-                                     int block, juce::AudioPluginFormat::PluginCreationCallback callback) {
-        if (options == AudioEngine::InstantiateOptions::inProcess)
-            juce::MessageManager::callAsync([callback] { callback(nullptr, "refused"); });
-        else
-            real(c, options, rate, block, std::move(callback));
-    };
+    refuseEffectsInProcess();
     const Uuid slot;
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(loadEffectAndWait(channel, slot, effect("MDA Delay")));
@@ -372,6 +391,51 @@ TEST_F(OutOfProcessPlugins, ACrashOnANoteLeavesTheOtherStripsSoundingAndReviveBr
     piano->mute = true;
     hosted(*crasher).sendMidiEvent(0x90, 69, 100);
     EXPECT_NEAR(renderPeak(20), 0.25f, 0.01f) << "the level it had before the crash";
+}
+
+// Tavo killed outright (as a crash or a kill -9 would end it) while a plug-in hangs in its host: the host does
+// not outlive it, whatever its plug-in is doing.
+TEST_F(OutOfProcessPlugins, AHostWhosePlugInHangsEndsWhenTavoIsKilled)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The killed "Tavo" is a copy of this test run in a process of its own; it names its host in this file.
+    const auto file = root.getChildFile("hung-host-" + std::to_string(getpid()));
+    const char* variable = "TAVO_TEST_HUNG_HOST_FILE";
+    std::optional<testing::ScopedEnvironmentVariable> named;
+    if (std::getenv(variable) == nullptr)
+        named.emplace(variable, file.getFullPathName().toStdString());
+    // Orphans of the killed process become this process's children, so it can see them end and reap them.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+
+    EXPECT_EXIT(
+        {
+            auto hanger = strip("Hanger", "Tavo Test Hanger");
+            renderInRealTime(*hanger);
+            hosted(*hanger).sendMidiEvent(0x90, hangNote, 100);
+            auto* plugin = remote(*hanger);
+            for (int i = 0; i < 100000 && plugin->missedBlocks() < 2; ++i)
+                renderPeak(1); // its plug-in is stuck in its rendering
+            juce::File(std::getenv(variable)).replaceWithText(juce::String(plugin->hostProcess().processId()));
+            raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    const auto host = static_cast<pid_t>(file.loadFileAsString().getIntValue());
+    ASSERT_GT(host, 0) << "the killed process named no host";
+    bool ended = false;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (! ended && std::chrono::steady_clock::now() < limit)
+    {
+        ended = waitpid(host, nullptr, WNOHANG) == host;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (! ended)
+    {
+        ::kill(host, SIGKILL);
+        waitpid(host, nullptr, 0);
+    }
+    EXPECT_TRUE(ended) << "the host outlived the process that started it";
 }
 
 TEST_F(OutOfProcessPlugins, AHangCostsSilenceForItsStripOnlyAndEndsAsACrash)
