@@ -38,7 +38,10 @@ std::optional<std::string> lastKnownState(HostedPluginProcessor* hosted, const s
     if (hosted == nullptr)
         return std::nullopt;
     if (auto* remote = hosted->remotePlugin(); remote != nullptr && remote->isHostLost())
-        return remote->lastKnownState() ? std::optional(PluginState::encode(*remote->lastKnownState())) : std::nullopt;
+    {
+        const auto state = remote->lastKnownState();
+        return state ? std::optional(PluginState::encode(*state)) : std::nullopt;
+    }
     return PluginState::captureInstrumentState(hosted->plugin(), channelName);
 }
 

@@ -32,6 +32,7 @@ struct ControlMessage
         parameterChanged = 102, // index, value, text
         latencyChanged = 103,   // samples
         editorClosed = 104,     // the user closed the editor window
+        stateChanged = 105,     // the plug-in's state bytes, sent when they changed
     };
 
     static constexpr std::uint32_t maxFrameBytes = 64u << 20; // a plug-in state can be large

@@ -207,7 +207,8 @@ bool PluginHostProcess::request(ControlMessage::Type type, std::vector<std::uint
 }
 
 std::optional<ControlMessage> PluginHostProcess::requestAndWait(ControlMessage::Type type,
-                                                                std::vector<std::uint8_t> payload, int timeoutMs)
+                                                                std::vector<std::uint8_t> payload, int timeoutMs,
+                                                                std::function<void(const ControlMessage&)> onReply)
 {
     struct Waiter
     {
@@ -217,7 +218,10 @@ std::optional<ControlMessage> PluginHostProcess::requestAndWait(ControlMessage::
         std::optional<ControlMessage> reply;
     };
     auto waiter = std::make_shared<Waiter>();
-    const bool sent = request(type, std::move(payload), timeoutMs, [waiter](std::optional<ControlMessage> reply) {
+    const bool sent = request(type, std::move(payload), timeoutMs,
+                              [waiter, onReply = std::move(onReply)](std::optional<ControlMessage> reply) {
+        if (reply && onReply)
+            onReply(*reply);
         const std::scoped_lock lock(waiter->lock);
         waiter->reply = std::move(reply);
         waiter->finished = true;

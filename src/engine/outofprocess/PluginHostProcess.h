@@ -55,8 +55,11 @@ public:
     // closed its end counts as sent to: its loss, with the reason, answers the request. False when the host is
     // lost already or the request could not be sent (the handler is then not called).
     bool request(ControlMessage::Type type, std::vector<std::uint8_t> payload, int timeoutMs, ReplyHandler handler);
+    // The same, waiting for the reply; onReply, when given, sees the reply first, on the monitor thread, in order
+    // with the host's other messages.
     std::optional<ControlMessage> requestAndWait(ControlMessage::Type type, std::vector<std::uint8_t> payload,
-                                                 int timeoutMs);
+                                                 int timeoutMs,
+                                                 std::function<void(const ControlMessage&)> onReply = {});
     // A message that has no reply.
     bool post(ControlMessage::Type type, std::vector<std::uint8_t> payload = {});
 

@@ -22,6 +22,9 @@ namespace tavo {
 namespace {
 
 constexpr const char* editorKey = "editor";
+constexpr int timerHz = 20;
+constexpr int stateTicksAfterEdit = 2;          // a tenth of a second
+constexpr int stateTicksBetweenLooks = timerHz; // a second
 constexpr double minSampleRate = 8000.0;
 constexpr double maxSampleRate = 768000.0;
 
@@ -278,7 +281,7 @@ void PluginHostServer::instantiate(const ControlMessage& message)
     reply(message.requestId, true, {}, fields.take());
 
     renderer = std::thread([this] { renderLoop(); });
-    startTimerHz(20);
+    startTimerHz(timerHz);
 }
 
 void PluginHostServer::prepare(const ControlMessage& message)
@@ -480,6 +483,7 @@ void PluginHostServer::timerCallback()
 {
     if (instance == nullptr)
         return;
+    bool edited = false;
     const auto& parameters = instance->getParameters();
     for (int i = 0; i < parameters.size() && i < static_cast<int>(sentValues.size()); ++i)
     {
@@ -487,6 +491,7 @@ void PluginHostServer::timerCallback()
         if (value == sentValues[static_cast<std::size_t>(i)])
             continue;
         sentValues[static_cast<std::size_t>(i)] = value;
+        edited = true;
         ControlMessage changed;
         changed.type = ControlMessage::Type::parameterChanged;
         changed.payload = MessageWriter()
@@ -504,6 +509,28 @@ void PluginHostServer::timerCallback()
         changed.payload = MessageWriter().i32(latency).take();
         socket.send(changed);
     }
+
+    // A parameter change shows in a plug-in's state once a block has been rendered with it: two ticks later.
+    if (edited)
+        stateDueInTicks = std::min(stateDueInTicks, stateTicksAfterEdit);
+    if (--stateDueInTicks <= 0)
+    {
+        stateDueInTicks = stateTicksBetweenLooks;
+        sendStateIfChanged();
+    }
+}
+
+void PluginHostServer::sendStateIfChanged()
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation(state);
+    if (state == sentState || state.getSize() + 64 > ControlMessage::maxFrameBytes)
+        return;
+    sentState = state;
+    ControlMessage changed;
+    changed.type = ControlMessage::Type::stateChanged;
+    changed.payload = MessageWriter().bytes(state.getData(), state.getSize()).take();
+    socket.send(changed);
 }
 
 } // namespace tavo

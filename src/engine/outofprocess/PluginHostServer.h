@@ -17,9 +17,11 @@ namespace tavo {
 
 // The plug-in host program's side (tavo-plugin-host): loads one plug-in, by the description Tavo's scan
 // recorded, and renders it for Tavo through the render block; answers Tavo's control messages (state, reset,
-// parameters, preparation, the editor window) on its message thread; reports parameter and latency changes
-// and an editor closed by the user. Everything Tavo sends is checked before it is used: message fields, the
-// render block's size, seals and layout, and each render request (RenderServer).
+// parameters, preparation, the editor window) on its message thread; reports parameter and latency changes,
+// an editor closed by the user, and the plug-in's state whenever it changed (looked at a tenth of a second after
+// each parameter change it reports, and once a second), so Tavo always holds a recent state to revive it with.
+// Everything Tavo sends is checked before it is used: message fields, the render block's size, seals and layout,
+// and each render request (RenderServer).
 // The program ends when Tavo closes the socket (Tavo quit or let the plug-in go), and with Tavo whatever its
 // plug-in is doing: killed by the kernel when the thread of Tavo's that started it ends (PR_SET_PDEATHSIG; Tavo
 // starts every host from one thread that lasts its whole life), and, should that be missed, by a watchdog
@@ -56,7 +58,8 @@ private:
     static void followScheduling(const RenderServer::Request& request, std::pair<int, int>& current);
     bool pauseRendering();
     void resumeRendering();
-    void timerCallback() override; // parameter and latency changes go to Tavo
+    void timerCallback() override; // parameter, latency and state changes go to Tavo
+    void sendStateIfChanged();
 
     ControlSocket socket;
     MainScheduler& scheduler;
@@ -66,6 +69,8 @@ private:
     std::unique_ptr<PluginEditorWindows> editors;
     std::vector<float> sentValues;
     int sentLatency = 0;
+    juce::MemoryBlock sentState;
+    int stateDueInTicks = 1;
     int preparedBlock = 0;
 
     std::thread renderer;

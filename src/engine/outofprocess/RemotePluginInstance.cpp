@@ -2,6 +2,8 @@
 
 #include "engine/outofprocess/RemoteParameter.h"
 
+#include <chrono>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -16,6 +18,7 @@ struct RemotePluginInstance::Shared
 
     std::shared_ptr<PluginHostProcess> host;
     RenderClient client;
+    HostNotices notices;
     RemotePluginInstance* owner = nullptr; // message thread
     std::atomic<bool> editorOpen { false };
     std::atomic<bool> editorGeneric { false };
@@ -65,6 +68,12 @@ bool replyOk(MessageReader& in, juce::String& error)
 float unitValue(float value)
 {
     return std::isfinite(value) ? juce::jlimit(0.0f, 1.0f, value) : 0.0f;
+}
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -129,13 +138,22 @@ void RemotePluginInstance::instantiate(std::shared_ptr<PluginHostProcess> host, 
     // Installed before anything is asked, so a host lost while loading is seen.
     host->setCallbacks(
         [weak](const ControlMessage& message) {
+            auto state = weak.lock();
+            if (state == nullptr || state->host->isLost())
+                return;
             if (message.type == ControlMessage::Type::editorClosed)
-                if (auto state = weak.lock())
-                    state->editorOpen = false;
-            juce::MessageManager::callAsync([weak, message] {
-                if (auto state = weak.lock(); state != nullptr && state->owner != nullptr)
-                    state->owner->applyNotification(message);
-            });
+                state->editorOpen = false;
+            switch (state->notices.add(message, steadyMs()))
+            {
+                case HostNotices::Added::flood: state->host->kill("sent a flood of notices"); break;
+                case HostNotices::Added::wake:
+                    juce::MessageManager::callAsync([weak] {
+                        if (auto current = weak.lock(); current != nullptr && current->owner != nullptr)
+                            current->owner->applyNotices();
+                    });
+                    break;
+                default: break;
+            }
         },
         [weak](const std::string& reason) {
             auto state = weak.lock();
@@ -163,7 +181,9 @@ void RemotePluginInstance::instantiate(std::shared_ptr<PluginHostProcess> host, 
             std::optional<Info> info;
             if (reply)
                 info = readInfo(*reply, error);
-            else
+            if (info)
+                shared->notices.setParameterCount(static_cast<std::uint32_t>(info->parameters.size()));
+            else if (! reply)
                 error = "the plug-in host stopped while loading the plug-in (" + shared->host->lostReason() + ")";
             juce::MessageManager::callAsync([shared, description, callback, fail, info, error]() mutable {
                 if (! info)
@@ -206,6 +226,7 @@ RemotePluginInstance::RemotePluginInstance(std::shared_ptr<Shared> state, const 
                 process->post(ControlMessage::Type::setParameter,
                               MessageWriter().u32(static_cast<std::uint32_t>(index)).f32(value).take());
         }));
+    applyNotices(); // any that came before there was an instance to take them
 }
 
 RemotePluginInstance::~RemotePluginInstance()
@@ -300,8 +321,18 @@ void RemotePluginInstance::prepareToPlay(double sampleRate, int blockSize)
 void RemotePluginInstance::getStateInformation(juce::MemoryBlock& data)
 {
     juce::String error = "the plug-in host is gone (" + juce::String(hostLostReason()) + ")";
+    std::weak_ptr<Shared> weak = shared;
+    // The state is kept as the reply comes, in order with the host's state notices: an older notice read before
+    // the reply never replaces it.
+    const auto keep = [weak](const ControlMessage& reply) {
+        MessageReader in(reply.payload);
+        juce::String ignored;
+        if (auto state = weak.lock(); state != nullptr && replyOk(in, ignored))
+            if (auto bytes = in.bytes(); in.ok())
+                state->notices.keepState(std::move(bytes));
+    };
     if (! isHostLost())
-        if (const auto reply = shared->host->requestAndWait(ControlMessage::Type::getState, {}, controlTimeoutMs))
+        if (const auto reply = shared->host->requestAndWait(ControlMessage::Type::getState, {}, controlTimeoutMs, keep))
         {
             MessageReader in(reply->payload);
             if (replyOk(in, error))
@@ -310,16 +341,15 @@ void RemotePluginInstance::getStateInformation(juce::MemoryBlock& data)
                 if (in.ok())
                 {
                     data.replaceAll(bytes.data(), bytes.size());
-                    knownState = data;
                     return;
                 }
                 error = "the plug-in host sent a malformed state";
             }
         }
     // A host that is gone or failing still leaves the state last known, so saving keeps the user's settings.
-    if (knownState)
+    if (const auto known = lastKnownState())
     {
-        data = *knownState;
+        data = *known;
         return;
     }
     throw std::runtime_error(error.toStdString());
@@ -329,14 +359,27 @@ void RemotePluginInstance::setStateInformation(const void* data, int size)
 {
     if (data == nullptr || size <= 0)
         return;
-    knownState = juce::MemoryBlock(data, static_cast<std::size_t>(size));
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    std::vector<std::uint8_t> bytes(first, first + size);
     if (isHostLost())
+    {
+        shared->notices.keepState(std::move(bytes)); // what revive and the next save restore
         throw std::runtime_error("the plug-in host is gone (" + hostLostReason() + ")");
+    }
+    std::weak_ptr<Shared> weak = shared;
+    // Kept as the reply comes, in order with the host's state notices (a notice sent before the host took this
+    // state is older than it).
     const auto reply = shared->host->requestAndWait(
         ControlMessage::Type::setState, MessageWriter().bytes(data, static_cast<std::size_t>(size)).take(),
-        controlTimeoutMs);
+        controlTimeoutMs, [weak, bytes](const ControlMessage&) {
+            if (auto state = weak.lock())
+                state->notices.keepState(bytes);
+        });
     if (! reply)
+    {
+        shared->notices.keepState(std::move(bytes));
         throw std::runtime_error("the plug-in host did not answer");
+    }
     MessageReader in(reply->payload);
     juce::String error;
     if (! replyOk(in, error))
@@ -354,25 +397,22 @@ void RemotePluginInstance::fillInPluginDescription(juce::PluginDescription& out)
     out = description;
 }
 
-void RemotePluginInstance::applyNotification(const ControlMessage& message)
+void RemotePluginInstance::applyNotices()
 {
-    MessageReader in(message.payload);
-    if (message.type == ControlMessage::Type::parameterChanged)
-    {
-        const auto index = in.u32();
-        const float value = in.f32();
-        const auto text = fromUtf8(in.text(1024));
-        const auto& parameters = getParameters();
-        if (in.ok() && index < static_cast<std::uint32_t>(parameters.size()))
-            if (auto* parameter = dynamic_cast<RemoteParameter*>(parameters[static_cast<int>(index)]))
-                parameter->applyFromHost(unitValue(value), text);
-    }
-    else if (message.type == ControlMessage::Type::latencyChanged)
-    {
-        const auto latency = in.i32();
-        if (in.ok())
-            setLatencySamples(juce::jlimit(0, 1 << 22, latency));
-    }
+    auto batch = shared->notices.take();
+    const auto& parameters = getParameters();
+    for (const auto& notice : batch.parameters)
+        if (notice.index < static_cast<std::uint32_t>(parameters.size()))
+            if (auto* parameter = dynamic_cast<RemoteParameter*>(parameters[static_cast<int>(notice.index)]))
+                parameter->applyFromHost(notice.value, fromUtf8(notice.text));
+    if (batch.latency)
+        setLatencySamples(juce::jlimit(0, 1 << 22, *batch.latency));
+}
+
+std::optional<juce::MemoryBlock> RemotePluginInstance::lastKnownState() const
+{
+    const auto bytes = shared->notices.latestState();
+    return bytes ? std::optional(juce::MemoryBlock(bytes->data(), bytes->size())) : std::nullopt;
 }
 
 // --- The host's health ---

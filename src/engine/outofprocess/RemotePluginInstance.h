@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/outofprocess/HostNotices.h"
 #include "engine/outofprocess/PluginHostProcess.h"
 #include "engine/outofprocess/RenderClient.h"
 
@@ -19,9 +20,11 @@ namespace tavo {
 // graph reaches the node (finishBlock), so the hosts of several strips render at once. State, reset,
 // preparation and parameters go over the control socket; the editor opens as a window of the host program.
 //
+// The host reports parameter and latency changes and the plug-in's state whenever it changed; they reach the
+// message thread coalesced (HostNotices), and a host that floods Tavo with notices is killed as misbehaving.
 // When the host is lost (it died, was killed, stopped answering), every later block is silent at once, the
-// last state that was saved or captured stays available (getStateInformation gives it), and the lost handler
-// runs once on the message thread.
+// latest state the host gave (reported, saved or restored) stays available (getStateInformation gives it), and
+// the lost handler runs once on the message thread.
 // Thread: message thread for everything but the rendering calls (processBlock, startBlock, finishBlock: one
 // rendering thread at a time) and the counters. The blocking calls (prepareToPlay, state, reset) wait at most
 // their deadline for the host.
@@ -55,7 +58,8 @@ public:
     std::uint64_t renderedBlocks() const;
     // Runs once on the message thread when the host is lost (at once when it already is).
     void setHostLostHandler(std::function<void(const std::string& reason)> handler);
-    // The state last saved from or restored into the plug-in (message thread).
+    // The plug-in's latest state Tavo holds: reported by the host, saved from or restored into the plug-in
+    // (message thread).
     const std::optional<juce::MemoryBlock>& lastKnownState() const { return knownState; }
 
     // --- The editor, a window of the host program ---
@@ -93,7 +97,7 @@ private:
     struct Info;
 
     RemotePluginInstance(std::shared_ptr<Shared> shared, const Info& info, const juce::PluginDescription& description);
-    void applyNotification(const ControlMessage& message);
+    void applyNotices();
     void hostLost(const std::string& reason);
     RenderClient::Timing timingFor(int numFrames) const noexcept;
     static BusesProperties busesFor(int inputs, int outputs);

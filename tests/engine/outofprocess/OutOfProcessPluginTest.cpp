@@ -63,6 +63,7 @@ juce::Colour mostOfWindow(const juce::String& windowId)
 
 constexpr int crashNote = 13;
 constexpr int hangNote = 14;
+constexpr int floodNote = 16; // the plug-in floods Tavo with notices from inside its host
 
 class OutOfProcessPlugins : public HostingFixture
 {
@@ -391,6 +392,57 @@ TEST_F(OutOfProcessPlugins, ACrashOnANoteLeavesTheOtherStripsSoundingAndReviveBr
     piano->mute = true;
     hosted(*crasher).sendMidiEvent(0x90, 69, 100);
     EXPECT_NEAR(renderPeak(20), 0.25f, 0.01f) << "the level it had before the crash";
+}
+
+// Without a save or a capture since it was loaded, a crashed instrument comes back as the user last left it.
+TEST_F(OutOfProcessPlugins, ReviveBringsBackTheStateThePlugInLastHadNotTheOneItWasLoadedWith)
+{
+    auto piano = strip("Piano", "MDA Piano");
+    auto crasher = strip("Crasher", "Tavo Test Crasher");
+    auto* plugin = remote(*crasher);
+    // The host reports the plug-in's state by itself, soon after the load and after each change.
+    pump([&] { return plugin->lastKnownState().has_value(); });
+    ASSERT_TRUE(plugin->lastKnownState().has_value()) << "the host never reported the plug-in's state";
+    const auto loaded = *plugin->lastKnownState();
+    parameterNamed(*crasher, "Level").setValueNotifyingHost(0.25f);
+    pump([&] {
+        renderPeak(1);
+        return plugin->lastKnownState() != loaded;
+    });
+    ASSERT_NE(plugin->lastKnownState(), loaded) << "the change never reached Tavo's copy of the state";
+
+    ::testing::internal::CaptureStdout();
+    hosted(*crasher).sendMidiEvent(0x90, crashNote, 100);
+    renderPeak(4);
+    waitForStatus(*crasher, "CRASHED");
+    ::testing::internal::GetCapturedStdout();
+    std::optional<bool> revived;
+    engine->reviveChannel(crasher, [&](bool ok) { revived = ok; });
+    pump([&] { return revived.has_value(); });
+    ASSERT_EQ(revived, std::optional<bool>(true));
+    piano->mute = true;
+    hosted(*crasher).sendMidiEvent(0x90, 69, 100);
+    EXPECT_NEAR(renderPeak(20), 0.25f, 0.01f) << "the level it had when it crashed, not the one it was loaded with";
+}
+
+// A plug-in gone wrong inside its host can write to the host's socket: a flood of notices is misbehaviour.
+TEST_F(OutOfProcessPlugins, AHostThatFloodsTavoWithNoticesIsTakenOutAsACrash)
+{
+    auto piano = strip("Piano", "MDA Piano");
+    auto flooder = strip("Flooder", "Tavo Test Crasher");
+    hosted(*piano).sendMidiEvent(0x90, 60, 100);
+    ::testing::internal::CaptureStdout();
+    hosted(*flooder).sendMidiEvent(0x90, floodNote, 100);
+    pump([&] {
+        renderPeak(1);
+        return flooder->status.get() == AudioChannel::statusCrashed;
+    }, 20000);
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(flooder->status.get(), AudioChannel::statusCrashed);
+    EXPECT_NE(printed.find("Plug-in host stopped (Tavo Test Crasher): sent a flood of notices"), std::string::npos)
+        << printed;
+    EXPECT_EQ(piano->status.get(), AudioChannel::statusRunning);
+    EXPECT_GT(renderPeak(10), 0.01f) << "the other strip plays on";
 }
 
 // Tavo killed outright (as a crash or a kill -9 would end it) while a plug-in hangs in its host: the host does

@@ -2,6 +2,7 @@
 // scripts started exactly as tavo-plugin-host is) being seen, killed and reaped.
 
 #include "engine/outofprocess/ControlMessage.h"
+#include "engine/outofprocess/HostNotices.h"
 #include "engine/outofprocess/PluginHostProcess.h"
 #include "support/UniqueTempFolder.h"
 
@@ -63,6 +64,88 @@ TEST(ControlMessages, FramesSurviveAnySplitAndAMalformedSizeBreaksTheStream)
     MessageReader limited(longText);
     EXPECT_TRUE(limited.text(4096).empty());
     EXPECT_FALSE(limited.ok());
+}
+
+ControlMessage notice(ControlMessage::Type type, std::vector<std::uint8_t> payload)
+{
+    ControlMessage message;
+    message.type = type;
+    message.payload = std::move(payload);
+    return message;
+}
+
+ControlMessage parameterNotice(std::uint32_t index, float value, const std::string& text = {})
+{
+    return notice(ControlMessage::Type::parameterChanged, MessageWriter().u32(index).f32(value).text(text).take());
+}
+
+TEST(HostNotices, WhileTheyWaitOnlyTheLatestOfEachIsKeptAndOneWakeUpIsPending)
+{
+    using Added = HostNotices::Added;
+    HostNotices notices;
+    notices.setParameterCount(3);
+    EXPECT_EQ(notices.add(parameterNotice(1, 0.2f, "20 %"), 0), Added::wake);
+    EXPECT_EQ(notices.add(parameterNotice(1, 0.7f, "70 %"), 0), Added::waiting);
+    EXPECT_EQ(notices.add(parameterNotice(0, 5.0f, "max"), 0), Added::waiting);
+    EXPECT_EQ(notices.add(parameterNotice(3, 0.5f), 0), Added::dropped) << "beyond the plug-in's parameters";
+    EXPECT_EQ(notices.add(notice(ControlMessage::Type::parameterChanged, MessageWriter().u32(0).take()), 0),
+              Added::dropped)
+        << "malformed";
+    EXPECT_EQ(notices.add(notice(ControlMessage::Type::latencyChanged, MessageWriter().i32(64).take()), 0),
+              Added::waiting);
+    EXPECT_EQ(notices.add(notice(ControlMessage::Type::latencyChanged, MessageWriter().i32(32).take()), 0),
+              Added::waiting);
+    for (const char* state : { "first", "second" })
+        EXPECT_EQ(notices.add(notice(ControlMessage::Type::stateChanged, MessageWriter().bytes(state, 6).take()), 0),
+                  Added::kept)
+            << "kept at once, in the order the host sent it";
+    EXPECT_EQ(notices.add(notice(ControlMessage::Type::editorClosed, {}), 0), Added::dropped)
+        << "not for the message thread";
+
+    auto batch = notices.take();
+    ASSERT_EQ(batch.parameters.size(), 2u);
+    EXPECT_EQ(batch.parameters[0].index, 0u);
+    EXPECT_EQ(batch.parameters[0].value, 1.0f) << "kept within 0..1";
+    EXPECT_EQ(batch.parameters[1].index, 1u);
+    EXPECT_EQ(batch.parameters[1].value, 0.7f);
+    EXPECT_EQ(batch.parameters[1].text, "70 %");
+    EXPECT_EQ(batch.latency, std::optional<std::int32_t>(32));
+    const auto state = notices.latestState();
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(std::string(state->begin(), state->end()), std::string("second", 6));
+    notices.keepState({ 't', 'h', 'i', 'r', 'd' }); // a reply that carried a state, read after the notices
+    EXPECT_EQ(notices.latestState(), std::optional(std::vector<std::uint8_t> { 't', 'h', 'i', 'r', 'd' }));
+
+    EXPECT_TRUE(notices.take().parameters.empty()) << "taken once";
+    EXPECT_EQ(notices.add(parameterNotice(2, 0.5f), 10), Added::wake) << "once taken, the next one wakes again";
+}
+
+TEST(HostNotices, MoreInASecondThanAWellBehavedHostEverSendsIsAFlood)
+{
+    using Added = HostNotices::Added;
+    constexpr std::uint32_t parameters = 12;
+    HostNotices notices;
+    notices.setParameterCount(parameters);
+    // A well-behaved host at its busiest, for three seconds: every parameter and the latency at each of its 20
+    // ticks a second, and the state at every other tick.
+    for (std::int64_t tick = 0; tick < 60; ++tick)
+    {
+        const auto ms = tick * 50;
+        for (std::uint32_t p = 0; p < parameters; ++p)
+            ASSERT_NE(notices.add(parameterNotice(p, static_cast<float>(tick % 2)), ms), Added::flood) << tick;
+        ASSERT_NE(notices.add(notice(ControlMessage::Type::latencyChanged, MessageWriter().i32(1).take()), ms),
+                  Added::flood);
+        if (tick % 2 == 0)
+            ASSERT_NE(notices.add(notice(ControlMessage::Type::stateChanged, MessageWriter().bytes("s", 1).take()), ms),
+                      Added::flood);
+        notices.take();
+    }
+
+    std::uint64_t sent = 0;
+    while (sent <= HostNotices::floodLimit(parameters) && notices.add(parameterNotice(0, 0.5f), 5000) != Added::flood)
+        ++sent;
+    EXPECT_EQ(sent, HostNotices::floodLimit(parameters)) << "a flood within one second";
+    EXPECT_EQ(notices.add(parameterNotice(0, 0.5f), 60000), Added::flood) << "and nothing is taken from it after";
 }
 
 class MisbehavingHosts : public ::testing::Test
