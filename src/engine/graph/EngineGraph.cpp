@@ -663,8 +663,12 @@ void EngineGraph::renderPreparedBlock() noexcept
 {
     juce::AudioBuffer<float> block(scratch.getArrayOfWritePointers(), 2, preparedBlock);
     block.clear();
-    startEarly(preparedBlock);
-    graph.processBlock(block, midi);
+    {
+        const auto period = static_cast<std::int64_t>(1e9 * preparedBlock / preparedRate);
+        const BlockBudget::Scope blockBudget(budget, BlockBudget::nowNanos(), period);
+        startEarly(preparedBlock);
+        graph.processBlock(block, midi);
+    }
     midi.clear();
     // Sources are cleaned where they enter; this guards the device against anything the sums overflowed.
     for (int c = 0; c < 2; ++c)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graph/BlockBudget.h"
 #include "engine/graph/EarlyStartProcessor.h"
 #include "engine/graph/EngineNode.h"
 #include "engine/graph/RenderSequenceUpdates.h"
@@ -64,7 +65,8 @@ struct EngineGraphOptions
 //
 // Nodes that render elsewhere (plug-ins in host processes, EarlyStartProcessor) and that nothing in the graph
 // feeds are all started at the top of each block, so they render at the same time while the graph works
-// through its own nodes; setParallelRendering(false) leaves each to render when the graph reaches it.
+// through its own nodes; setParallelRendering(false) leaves each to render when the graph reaches it. Every wait
+// for such a node within a block ends at the block's one deadline (BlockBudget), so the block fits its period.
 // Offline rendering is not real time: every attached node is told so (setNonRealtime).
 //
 // start() and stop() resume and suspend rendering: while stopped the output is silent and no node is
@@ -236,6 +238,7 @@ private:
     juce::AudioBuffer<float> scratch;   // the last block rendered
     int leftoverCount = 0;              // frames at its end not handed out yet
     juce::MidiBuffer midi;
+    BlockBudget budget; // the rendering thread's
     double preparedRate = 0;
     int preparedBlock = 0;
 };

@@ -4,6 +4,7 @@
 #include "engine/outofprocess/RemotePluginInstance.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavo {
 
@@ -14,6 +15,7 @@ HostedPluginProcessor::HostedPluginProcessor(std::unique_ptr<juce::AudioPluginIn
     // Room for a full queue plus the graph's own events (each stored with 6 bytes of header), so the audio
     // thread never grows the buffer.
     pluginMidi.ensureSize(midiQueueCapacity * 32);
+    undelivered.ensureSize(midiQueueCapacity * 32);
 }
 
 HostedPluginProcessor::~HostedPluginProcessor() = default;
@@ -61,6 +63,7 @@ std::vector<std::array<std::uint8_t, 3>> HostedPluginProcessor::peekQueuedMidi()
 void HostedPluginProcessor::discardQueuedMidi()
 {
     fifo.reset();
+    midiUndelivered = false;
 }
 
 void HostedPluginProcessor::prepareToPlay(double sampleRate, int blockSize)
@@ -72,9 +75,19 @@ void HostedPluginProcessor::prepareToPlay(double sampleRate, int blockSize)
 
 void HostedPluginProcessor::gatherMidi(const juce::MidiBuffer& graphMidi) noexcept
 {
-    pluginMidi.clear();
+    if (std::exchange(midiUndelivered, false))
+    {
+        // Late already: at the very start of this block, before anything newer, in the order they came.
+        undelivered.clear();
+        for (const auto metadata : pluginMidi)
+            undelivered.addEvent(metadata.data, metadata.numBytes, 0);
+        pluginMidi.swapWith(undelivered);
+    }
+    else
+        pluginMidi.clear();
     for (const auto metadata : graphMidi)
-        pluginMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+        if (pluginMidi.getNumEvents() < midiQueueCapacity)
+            pluginMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
 
     const auto ready = std::min(fifo.getNumReady(), maxMidiEventsPerBlock - pluginMidi.getNumEvents());
     if (ready <= 0)
@@ -97,11 +110,12 @@ void HostedPluginProcessor::startBlockEarly(int numSamples, juce::AudioPlayHead*
         return;
     gatherMidi({});
     remote->startBlock(nullptr, 0, numSamples, pluginMidi, playHead);
+    startedEarly = true;
 }
 
 void HostedPluginProcessor::processRemote(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages) noexcept
 {
-    if (! remote->blockStarted())
+    if (! std::exchange(startedEarly, false))
     {
         gatherMidi(midiMessages);
         remote->startBlock(audio.getArrayOfReadPointers(), getTotalNumInputChannels(), audio.getNumSamples(),
@@ -109,6 +123,7 @@ void HostedPluginProcessor::processRemote(juce::AudioBuffer<float>& audio, juce:
     }
     midiMessages.clear();
     remote->finishBlock(audio);
+    midiUndelivered = ! remote->blockDelivered() && ! pluginMidi.isEmpty();
 }
 
 void HostedPluginProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages)

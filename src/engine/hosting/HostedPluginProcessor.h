@@ -23,7 +23,8 @@ class RemotePluginInstance;
 //  - the graph's play head (the engine's tempo and transport) is passed on to the plug-in when it changes;
 //  - NaN and infinite samples in the plug-in's output are replaced by 0 before they reach the chain.
 // A plug-in that runs in a plug-in host process (RemotePluginInstance) is fed the same way; when nothing in the
-// graph feeds the node, the graph starts its block early (startBlockEarly) so several hosts render at once.
+// graph feeds the node, the graph starts its block early (startBlockEarly) so several hosts render at once. A
+// block its host was too busy to take keeps its MIDI, which goes first, in order, with the next block.
 // Thread: construction on the main thread; sendMidiEvent and discardQueuedMidi on the main or the MIDI input
 // thread, one at a time (under the engine's MIDI routing lock: one producer at a time); processBlock and
 // startBlockEarly on the audio thread; the instance is destroyed on the main thread (the last reference to the
@@ -88,7 +89,8 @@ private:
     };
 
     static BusesProperties busesFor(const juce::AudioProcessor& plugin);
-    // Moves the queued MIDI after the graph's own events into pluginMidi, up to the block's limit.
+    // Fills pluginMidi for a block: MIDI the host did not get with the last block (at the block's start, in its
+    // order), the graph's own events, then the queued MIDI, up to the block's limit.
     void gatherMidi(const juce::MidiBuffer& graphMidi) noexcept;
     void processRemote(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages) noexcept;
 
@@ -98,7 +100,10 @@ private:
     bool takesMidi = false;
     juce::AbstractFifo fifo { midiQueueCapacity };
     std::array<MidiEvent, midiQueueCapacity> events {};
-    juce::MidiBuffer pluginMidi; // sized in prepareToPlay; cleared, never shrunk, on the audio thread
+    juce::MidiBuffer pluginMidi; // sized at construction; cleared, never shrunk, on the audio thread
+    juce::MidiBuffer undelivered; // audio thread: where MIDI the host did not get is moved to the next block's start
+    bool midiUndelivered = false; // audio thread: pluginMidi still holds MIDI the host did not get
+    bool startedEarly = false;    // audio thread: this block was begun by startBlockEarly
     juce::AudioPlayHead* instancePlayHead = nullptr; // audio thread: the play head the plug-in was last given
 };
 

@@ -1,5 +1,7 @@
 #include "engine/outofprocess/RemotePluginInstance.h"
 
+#include "engine/graph/BlockBudget.h"
+#include "engine/outofprocess/Futex.h"
 #include "engine/outofprocess/RemoteParameter.h"
 
 #include <chrono>
@@ -237,43 +239,83 @@ RemotePluginInstance::~RemotePluginInstance()
 
 // --- Rendering ---
 
-RenderClient::Timing RemotePluginInstance::timingFor(int numFrames) const noexcept
+namespace {
+
+std::atomic<bool> instrumentsAhead { true };
+std::atomic<bool> blockDeadlines { true };
+std::atomic<bool> hostsBelow { false };
+
+} // namespace
+
+void RemotePluginInstance::setRealTimeRendering(const RealTimeRendering& rendering)
+{
+    instrumentsAhead = rendering.instrumentsOneBlockAhead;
+    blockDeadlines = rendering.blockDeadline;
+    hostsBelow = rendering.hostsBelowRenderer;
+}
+
+RemotePluginInstance::RealTimeRendering RemotePluginInstance::realTimeRendering()
+{
+    return { instrumentsAhead.load(), blockDeadlines.load(), hostsBelow.load() };
+}
+
+RenderClient::Timing RemotePluginInstance::timing() const noexcept
 {
     RenderClient::Timing timing;
     if (nonRealtime.load(std::memory_order_relaxed))
     {
-        timing.replyNanos = offlineReplyNanos;
         timing.hangNanos = 0;
-        return timing;
+        timing.busyWaitNanos = 0; // it has kept a block waiting for seconds already
     }
-    // Half the block: the rest of the graph still has the other half when a host misses its reply.
-    const auto blockNanos = static_cast<std::int64_t>(1e9 * numFrames / rate.load(std::memory_order_relaxed));
-    timing.replyNanos = std::max<std::int64_t>(300'000, blockNanos / 2);
+    timing.hostPriorityBelow = hostsBelow.load(std::memory_order_relaxed) ? 1 : 0;
     return timing;
+}
+
+RenderClient::Pace RemotePluginInstance::pace() const noexcept
+{
+    // An effect's block needs its input, which only this block has.
+    const bool ahead = ! nonRealtime.load(std::memory_order_relaxed) && getTotalNumInputChannels() == 0 &&
+                       instrumentsAhead.load(std::memory_order_relaxed);
+    return ahead ? RenderClient::Pace::oneBlockAhead : RenderClient::Pace::inStep;
+}
+
+std::int64_t RemotePluginInstance::deadline(int numFrames) const noexcept
+{
+    if (nonRealtime.load(std::memory_order_relaxed))
+        return Futex::nowNanos() + offlineReplyNanos;
+    if (auto* budget = BlockBudget::current(); budget != nullptr && blockDeadlines.load(std::memory_order_relaxed))
+        return budget->deadline();
+    // Outside a graph's block: half the block from this node's start, so the rest of the block keeps the other half.
+    const auto blockNanos = static_cast<std::int64_t>(1e9 * numFrames / rate.load(std::memory_order_relaxed));
+    return blockStartedAt + std::max<std::int64_t>(300'000, blockNanos / 2);
 }
 
 void RemotePluginInstance::startBlock(const float* const* inputs, int inputChannels, int numFrames,
                                       const juce::MidiBuffer& midi, juce::AudioPlayHead* playHead) noexcept
 {
     auto& client = shared->client;
-    client.setTiming(timingFor(numFrames));
+    blockStartedAt = Futex::nowNanos();
+    client.setTiming(timing());
     client.start(inputs, std::min(inputChannels, getTotalNumInputChannels()), numFrames, getTotalNumOutputChannels(),
-                 midi, playHead);
+                 midi, playHead, pace());
 }
 
 void RemotePluginInstance::finishBlock(juce::AudioBuffer<float>& audio) noexcept
 {
     auto& client = shared->client;
+    const auto until = deadline(audio.getNumSamples());
     if (client.isLost() && getTotalNumInputChannels() > 0)
     {
         // An effect whose host is gone lets its input through until the strip has taken it out.
-        client.finish(nullptr, 0, audio.getNumSamples());
+        client.finish(nullptr, 0, audio.getNumSamples(), until);
         return;
     }
     const int outputs = std::min(audio.getNumChannels(), getTotalNumOutputChannels());
-    client.finish(audio.getArrayOfWritePointers(), outputs, audio.getNumSamples());
+    client.finish(audio.getArrayOfWritePointers(), outputs, audio.getNumSamples(), until);
     for (int c = outputs; c < audio.getNumChannels(); ++c)
         audio.clear(c, 0, audio.getNumSamples());
+    if (auto* budget = BlockBudget::current())
+        budget->addWait(client.lastWaitNanos());
     if (client.hangDetected())
         shared->host->reportHang();
 }
@@ -281,6 +323,11 @@ void RemotePluginInstance::finishBlock(juce::AudioBuffer<float>& audio) noexcept
 bool RemotePluginInstance::blockStarted() const noexcept
 {
     return shared->client.awaitingFinish();
+}
+
+bool RemotePluginInstance::blockDelivered() const noexcept
+{
+    return shared->client.requestSent();
 }
 
 void RemotePluginInstance::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)

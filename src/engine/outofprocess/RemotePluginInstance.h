@@ -16,9 +16,12 @@ namespace tavo {
 
 // A plug-in running in a plug-in host process, as a plug-in instance Tavo's graph can hold like any other
 // (wrapped in a HostedPluginProcessor): each block crosses the render block (RenderClient), either in one go
-// from processBlock or in two halves, started at the top of the block (startBlock) and collected when the
-// graph reaches the node (finishBlock), so the hosts of several strips render at once. State, reset,
-// preparation and parameters go over the control socket; the editor opens as a window of the host program.
+// from processBlock or in two halves, begun at the top of the block (startBlock) and ended when the graph
+// reaches the node (finishBlock), so the hosts of several strips render at once. In real time an instrument
+// renders one block ahead (its host has a whole period for each block, at one block of latency), an effect in
+// step with its input; every wait ends at the deadline of the block the graph renders (BlockBudget). Offline
+// (rendering ahead of real time) every block is waited for, in step. State, reset, preparation and parameters
+// go over the control socket; the editor opens as a window of the host program.
 //
 // The host reports parameter and latency changes and the plug-in's state whenever it changed; they reach the
 // message thread coalesced (HostNotices), and a host that floods Tavo with notices is killed as misbehaving.
@@ -35,6 +38,17 @@ public:
     static constexpr int instantiateTimeoutMs = 30000;
     static constexpr std::int64_t offlineReplyNanos = 4'000'000'000; // rendering ahead of real time
 
+    // How blocks cross in real time. The defaults are Tavo's; the others are there to measure them against
+    // (the out-of-process benchmark). Set while nothing renders.
+    struct RealTimeRendering
+    {
+        bool instrumentsOneBlockAhead = true; // else in step, like effects
+        bool blockDeadline = true;            // else each node waits half a block from its own start
+        bool hostsBelowRenderer = false;      // the hosts' rendering threads a notch under Tavo's priority
+    };
+    static void setRealTimeRendering(const RealTimeRendering& rendering);
+    static RealTimeRendering realTimeRendering();
+
     using Callback = std::function<void(std::unique_ptr<RemotePluginInstance> instance, const juce::String& error)>;
 
     // Asks the host to load the plug-in; the callback runs later on the message thread, with the instance or
@@ -49,6 +63,8 @@ public:
                     juce::AudioPlayHead* playHead) noexcept;
     void finishBlock(juce::AudioBuffer<float>& audio) noexcept;
     bool blockStarted() const noexcept;
+    // Whether the block last finished reached the host with its MIDI (else its MIDI is for the next block).
+    bool blockDelivered() const noexcept;
 
     // --- The host and its health ---
     PluginHostProcess& hostProcess() const;
@@ -58,9 +74,8 @@ public:
     std::uint64_t renderedBlocks() const;
     // Runs once on the message thread when the host is lost (at once when it already is).
     void setHostLostHandler(std::function<void(const std::string& reason)> handler);
-    // The plug-in's latest state Tavo holds: reported by the host, saved from or restored into the plug-in
-    // (message thread).
-    const std::optional<juce::MemoryBlock>& lastKnownState() const { return knownState; }
+    // The plug-in's latest state Tavo holds: reported by the host, saved from or restored into the plug-in.
+    std::optional<juce::MemoryBlock> lastKnownState() const;
 
     // --- The editor, a window of the host program ---
     void openEditor(const std::string& title);
@@ -99,7 +114,9 @@ private:
     RemotePluginInstance(std::shared_ptr<Shared> shared, const Info& info, const juce::PluginDescription& description);
     void applyNotices();
     void hostLost(const std::string& reason);
-    RenderClient::Timing timingFor(int numFrames) const noexcept;
+    RenderClient::Timing timing() const noexcept;
+    RenderClient::Pace pace() const noexcept;
+    std::int64_t deadline(int numFrames) const noexcept;
     static BusesProperties busesFor(int inputs, int outputs);
     static std::optional<Info> readInfo(const ControlMessage& reply, juce::String& error);
 
@@ -115,7 +132,7 @@ private:
     bool prepared = false;
     std::atomic<bool> nonRealtime { false };
     std::atomic<double> rate { 48000.0 };
-    std::optional<juce::MemoryBlock> knownState;
+    std::int64_t blockStartedAt = 0; // rendering thread
     std::function<void(const std::string&)> lostHandler;
     bool lostHandled = false;
 };

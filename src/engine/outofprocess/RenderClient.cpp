@@ -101,33 +101,43 @@ bool RenderClient::replyArrived() const noexcept
     return block.header().replySequence.load(std::memory_order_acquire) == sequence;
 }
 
-bool RenderClient::start(const float* const* inputs, int inputChannels, int numFrames, int outputChannels,
-                         const juce::MidiBuffer& midi, juce::AudioPlayHead* playHead) noexcept
+void RenderClient::start(const float* const* inputs, int inputChannels, int numFrames, int outputChannels,
+                         const juce::MidiBuffer& midi, juce::AudioPlayHead* playHead, Pace blockPace) noexcept
 {
-    started = false;
+    begun = true;
+    sentThisBlock = false;
+    pace = blockPace;
+    pendingInputs = inputs;
+    pendingInputChannels = inputs != nullptr ? inputChannels : 0;
+    pendingFrames = numFrames;
+    pendingOutputChannels = outputChannels;
+    pendingMidi = &midi;
+    pendingPlayHead = playHead;
     if (isLost() || numFrames <= 0 || numFrames > static_cast<int>(RenderBlock::maxFrames))
-        return false;
+        return;
 
-    const auto now = Futex::nowNanos();
-    if (outstanding)
+    // In step, a free host starts on the block now (early, while the graph works through its own nodes).
+    if (pace == Pace::inStep && (! outstanding || replyArrived()))
     {
-        if (! replyArrived())
-        {
-            countMiss(now); // still busy with an older block: this one is silent too
-            return false;
-        }
-        outstanding = false; // a late reply: the host is alive, the streak ends
-        unansweredBlocks = 0;
+        if (outstanding)
+            unansweredBlocks = 0; // a late reply, thrown away: the host is alive
+        outstanding = false;
+        send();
     }
+}
 
+void RenderClient::send() noexcept
+{
     auto& header = block.header();
-    const auto inputs32 = static_cast<std::uint32_t>(std::clamp(inputChannels, 0, static_cast<int>(RenderBlock::maxChannels)));
+    const auto numFrames = pendingFrames;
+    const auto inputs32 =
+        static_cast<std::uint32_t>(std::clamp(pendingInputChannels, 0, static_cast<int>(RenderBlock::maxChannels)));
     for (std::uint32_t c = 0; c < inputs32; ++c)
-        std::memcpy(block.channel(c), inputs[c], sizeof(float) * static_cast<std::size_t>(numFrames));
+        std::memcpy(block.channel(c), pendingInputs[c], sizeof(float) * static_cast<std::size_t>(numFrames));
 
     std::uint32_t events = 0;
     auto* midiEvents = block.midi();
-    for (const auto metadata : midi)
+    for (const auto metadata : *pendingMidi)
     {
         if (events == RenderBlock::midiCapacity)
             break;
@@ -142,12 +152,14 @@ bool RenderClient::start(const float* const* inputs, int inputChannels, int numF
     header.numFrames = static_cast<std::uint32_t>(numFrames);
     header.numInputChannels = inputs32;
     header.numOutputChannels =
-        static_cast<std::uint32_t>(std::clamp(outputChannels, 0, static_cast<int>(RenderBlock::maxChannels)));
+        static_cast<std::uint32_t>(std::clamp(pendingOutputChannels, 0, static_cast<int>(RenderBlock::maxChannels)));
     header.numMidiEvents = events;
-    const auto [policy, priority] = renderingThreadScheduling();
+    auto [policy, priority] = renderingThreadScheduling();
+    if (policy == SCHED_FIFO || policy == SCHED_RR)
+        priority = std::max(sched_get_priority_min(policy), priority - timing.hostPriorityBelow);
     header.schedulingPolicy = policy;
     header.schedulingPriority = priority;
-    writeTransport(header.transport, playHead);
+    writeTransport(header.transport, pendingPlayHead);
 
     // Publish, then wake the host only when it sleeps (a spinning host sees the word change by itself). Both
     // sides store their word before reading the other's, so one of them always sees the other's store.
@@ -155,27 +167,30 @@ bool RenderClient::start(const float* const* inputs, int inputChannels, int numF
     if (header.hostSleeping.load(std::memory_order_seq_cst) != 0)
         Futex::wake(header.requestSequence);
 
-    started = true;
     outstanding = true;
-    startedAt = now;
-    startedFrames = numFrames;
-    return true;
+    outstandingFrames = numFrames;
+    sentThisBlock = true;
 }
 
 bool RenderClient::waitForReply(std::int64_t deadline) noexcept
 {
     auto& header = block.header();
-    const auto spinUntil = std::min(deadline, Futex::nowNanos() + timing.spinNanos);
+    const auto began = Futex::nowNanos();
+    const auto spinUntil = std::min(deadline, began + timing.spinNanos);
     std::uint32_t spins = 0;
+    bool arrived = false;
     for (;;)
     {
         if (replyArrived())
-            return true;
+        {
+            arrived = true;
+            break;
+        }
         if (isLost())
-            return false;
+            break;
         const auto now = Futex::nowNanos();
         if (now >= deadline)
-            return false;
+            break;
         if (now < spinUntil)
         {
             Futex::spinOnce(spins, 8); // a host on this core at this priority gets it at once
@@ -187,46 +202,84 @@ bool RenderClient::waitForReply(std::int64_t deadline) noexcept
             Futex::wait(header.replySequence, seen, deadline - now);
         header.clientSleeping.store(0, std::memory_order_relaxed);
     }
+    waited += Futex::nowNanos() - began;
+    if (arrived)
+        unansweredBlocks = 0;
+    return arrived;
 }
 
-bool RenderClient::finish(float* const* outputs, int outputChannels, int numFrames) noexcept
+bool RenderClient::finish(float* const* outputs, int outputChannels, int numFrames, std::int64_t deadline) noexcept
 {
-    const bool wasStarted = std::exchange(started, false);
-    if (! wasStarted || numFrames <= 0 || numFrames > static_cast<int>(RenderBlock::maxFrames))
+    waited = 0;
+    if (! std::exchange(begun, false) || isLost() || numFrames <= 0 ||
+        numFrames > static_cast<int>(RenderBlock::maxFrames) || numFrames != pendingFrames)
     {
-        silence(outputs, outputChannels, numFrames);
-        return false;
-    }
-    if (! waitForReply(startedAt + timing.replyNanos))
-    {
-        countMiss(Futex::nowNanos());
         silence(outputs, outputChannels, numFrames);
         return false;
     }
 
+    if (pace == Pace::oneBlockAhead)
+    {
+        // The reply to the previous block's request is this block's output; nothing in flight only before the
+        // first block, whose silence is the pace's one block of latency.
+        bool played = false;
+        if (outstanding)
+        {
+            if (! waitForReply(deadline))
+                return missBlock(outputs, outputChannels, numFrames);
+            played = copyReply(outputs, outputChannels, numFrames);
+        }
+        else
+            silence(outputs, outputChannels, numFrames);
+        send();
+        return played;
+    }
+
+    if (! sentThisBlock)
+    {
+        // The host was still busy with an older block at the start: it may be free before the deadline.
+        const auto now = Futex::nowNanos();
+        const auto busyUntil = now + std::min(timing.busyWaitNanos, deadline - now);
+        if (outstanding && ! waitForReply(busyUntil))
+            return missBlock(outputs, outputChannels, numFrames);
+        outstanding = false;
+        send();
+    }
+    if (! waitForReply(deadline))
+        return missBlock(outputs, outputChannels, numFrames);
+    return copyReply(outputs, outputChannels, numFrames);
+}
+
+bool RenderClient::copyReply(float* const* outputs, int outputChannels, int numFrames) noexcept
+{
     outstanding = false;
-    unansweredBlocks = 0;
     // Only the channels and frames this side asked for: never more than the block holds.
     const auto copied = std::min(outputChannels, static_cast<int>(RenderBlock::maxChannels));
-    const auto frames = static_cast<std::size_t>(std::min(numFrames, startedFrames));
+    const auto frames = static_cast<std::size_t>(std::min(numFrames, outstandingFrames));
     const auto rest = static_cast<std::size_t>(numFrames) - frames;
     for (int c = 0; c < outputChannels; ++c)
     {
         if (c < copied)
             std::memcpy(outputs[c], block.channel(static_cast<std::uint32_t>(c)), sizeof(float) * frames);
-        std::memset(outputs[c] + (c < copied ? frames : 0), 0, sizeof(float) * (c < copied ? rest : static_cast<std::size_t>(numFrames)));
+        std::memset(outputs[c] + (c < copied ? frames : 0), 0,
+                    sizeof(float) * (c < copied ? rest : static_cast<std::size_t>(numFrames)));
     }
     rendered.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
-void RenderClient::countMiss(std::int64_t now) noexcept
+bool RenderClient::missBlock(float* const* outputs, int outputChannels, int numFrames) noexcept
 {
+    silence(outputs, outputChannels, numFrames);
+    if (isLost())
+        return false; // the strip is taken out as a crash: no count
     missed.fetch_add(1, std::memory_order_relaxed);
+    const auto now = Futex::nowNanos();
     if (unansweredBlocks++ == 0)
         firstUnansweredAt = now;
     if (unansweredBlocks >= timing.hangBlocks && now - firstUnansweredAt >= timing.hangNanos)
         hang.store(true, std::memory_order_release);
+    return false;
 }
 
 void RenderClient::markLost() noexcept

@@ -5,16 +5,27 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 
 namespace tavo {
 
 // Tavo's side of the exchange with one plug-in host through a render block: at most one request in flight.
-// start() writes the block's input audio, MIDI and play-head position and wakes the host; finish() waits for
-// the reply until a deadline measured from start() and copies the output, or writes silence when the reply is
-// late. A late reply is not waited for again: while the host is still busy with an older request, the next
-// blocks are silent at once (each counted as missed). A host that has not answered for `hangBlocks` blocks
-// and `hangNanos` is reported as hung (hangDetected), once.
+// Each block is begun by start() and ended by finish(), which writes the block's output: the host's, or
+// silence when the host's answer is not there by the block's deadline (a lost block, counted once).
+//
+// Two paces:
+//  - in step: the block's own request is answered within the block. start() sends it at once when the host is
+//    free; when the host is still busy with an older request, finish() waits for that one first (within the
+//    deadline, at most busyWaitNanos) and then sends this block's. A reply that comes after its block's
+//    deadline is thrown away.
+//  - one block ahead: the block plays the reply to the previous block's request, and sends its own in finish()
+//    as soon as that reply is in, so the host has a whole period for each block (one block of latency). A reply
+//    that misses its block's deadline is played by the next block instead: one block of silence, and nothing
+//    the plug-in rendered is thrown away.
+// A block whose request cannot be sent (the host is still busy when the deadline comes) has its MIDI undelivered
+// (requestSent() is false): the caller sends it with the next block. A host that has not answered anything for
+// `hangBlocks` blocks and `hangNanos` is reported as hung (hangDetected), once.
 //
 // Nothing here reads back from the shared block but the reply's sequence word and the output samples, whose
 // counts are Tavo's own: a hostile host cannot steer what Tavo reads or writes.
@@ -24,12 +35,22 @@ namespace tavo {
 class RenderClient
 {
 public:
+    enum class Pace
+    {
+        inStep,
+        oneBlockAhead,
+    };
+
     struct Timing
     {
-        std::int64_t replyNanos = 4'000'000'000; // how long a block waits for its reply, from start()
-        std::int64_t spinNanos = 100'000;        // spinning before sleeping on the futex
-        std::uint32_t hangBlocks = 8;            // unanswered blocks before the host counts as hung...
-        std::int64_t hangNanos = 250'000'000;    // ...and for at least this long
+        std::int64_t spinNanos = 100'000;     // spinning before sleeping on the futex
+        // In step, how long a block waits (within its deadline) for a host still busy with an older block.
+        std::int64_t busyWaitNanos = INT64_MAX;
+        std::uint32_t hangBlocks = 8;         // blocks without any answer before the host counts as hung...
+        std::int64_t hangNanos = 250'000'000; // ...and for at least this long
+        // How far under Tavo's rendering thread the host's rendering thread runs, when Tavo's has a real-time
+        // priority (0: at the same priority, Tavo's choice: a notch under lost more blocks on a loaded machine).
+        int hostPriorityBelow = 0;
     };
 
     explicit RenderClient(RenderBlock& block) noexcept : block(block) {}
@@ -38,23 +59,28 @@ public:
     void setTiming(const Timing& timing) noexcept { this->timing = timing; }
     const Timing& currentTiming() const noexcept { return timing; }
 
-    // Sends one block. Inputs: inputChannels channels of numFrames samples (may be 0). Returns false when the
-    // block cannot be sent (host gone, or still busy with an older request): finish() then writes silence.
-    bool start(const float* const* inputs, int inputChannels, int numFrames, int outputChannels,
-               const juce::MidiBuffer& midi, juce::AudioPlayHead* playHead) noexcept;
+    // Begins a block. Inputs: inputChannels channels of numFrames samples (may be 0). The inputs, the MIDI and the
+    // play head must stay as they are until finish(), which may send them.
+    void start(const float* const* inputs, int inputChannels, int numFrames, int outputChannels,
+               const juce::MidiBuffer& midi, juce::AudioPlayHead* playHead, Pace pace) noexcept;
 
-    // Collects the block sent by start(): copies the host's output into outputs (numFrames samples each), or
-    // writes silence when nothing was sent or the reply missed its deadline. True when the host's output was
-    // copied.
-    bool finish(float* const* outputs, int outputChannels, int numFrames) noexcept;
+    // Ends the block begun by start(): copies the host's output into outputs (numFrames samples each), or writes
+    // silence, waiting for the host no later than deadline (Futex::nowNanos() time). True when the host's output
+    // was copied.
+    bool finish(float* const* outputs, int outputChannels, int numFrames, std::int64_t deadline) noexcept;
 
-    // Whether start() sent a block that finish() has not collected yet.
-    bool awaitingFinish() const noexcept { return started; }
+    // Whether start() began a block that finish() has not ended yet.
+    bool awaitingFinish() const noexcept { return begun; }
+    // Whether the last block ended sent its request (and so its MIDI) to the host.
+    bool requestSent() const noexcept { return sentThisBlock; }
+    // How long the last finish() waited for the host.
+    std::int64_t lastWaitNanos() const noexcept { return waited; }
 
     // The host is gone: a waiting finish() returns at once, and every later block is silent.
     void markLost() noexcept;
     bool isLost() const noexcept { return lost.load(std::memory_order_acquire); }
 
+    // Blocks lost (silent because the host's answer was late), one per block.
     std::uint64_t missedBlocks() const noexcept { return missed.load(std::memory_order_relaxed); }
     std::uint64_t renderedBlocks() const noexcept { return rendered.load(std::memory_order_relaxed); }
     bool hangDetected() const noexcept { return hang.load(std::memory_order_acquire); }
@@ -65,17 +91,30 @@ public:
 private:
     bool replyArrived() const noexcept;
     bool waitForReply(std::int64_t deadline) noexcept;
-    void countMiss(std::int64_t now) noexcept;
+    void send() noexcept;
+    bool copyReply(float* const* outputs, int outputChannels, int numFrames) noexcept;
+    bool missBlock(float* const* outputs, int outputChannels, int numFrames) noexcept;
     static void silence(float* const* outputs, int outputChannels, int numFrames) noexcept;
 
     RenderBlock& block;
     Timing timing;
-    std::uint32_t sequence = 0;        // the last request sent
-    bool started = false;              // a request was sent and not yet collected
-    bool outstanding = false;          // a request was sent and its reply not yet seen
-    std::int64_t startedAt = 0;
-    int startedFrames = 0;
-    std::int64_t firstUnansweredAt = 0; // when the current run of unanswered blocks began
+    std::uint32_t sequence = 0; // the last request sent
+    bool outstanding = false;   // a request was sent and its reply not yet taken
+    int outstandingFrames = 0;  // the frames that request asked for
+
+    // The block between start() and finish().
+    bool begun = false;
+    bool sentThisBlock = false;
+    Pace pace = Pace::inStep;
+    const float* const* pendingInputs = nullptr;
+    int pendingInputChannels = 0;
+    int pendingFrames = 0;
+    int pendingOutputChannels = 0;
+    const juce::MidiBuffer* pendingMidi = nullptr;
+    juce::AudioPlayHead* pendingPlayHead = nullptr;
+    std::int64_t waited = 0;
+
+    std::int64_t firstUnansweredAt = 0; // when the current run of blocks without any answer began
     std::uint32_t unansweredBlocks = 0;
     std::atomic<bool> lost { false };
     std::atomic<bool> hang { false };

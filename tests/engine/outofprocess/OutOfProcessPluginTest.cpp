@@ -63,6 +63,7 @@ juce::Colour mostOfWindow(const juce::String& windowId)
 
 constexpr int crashNote = 13;
 constexpr int hangNote = 14;
+constexpr int slowNote = 15;  // a tenth of a second over its block: many blocks' deadlines
 constexpr int floodNote = 16; // the plug-in floods Tavo with notices from inside its host
 
 class OutOfProcessPlugins : public HostingFixture
@@ -394,6 +395,56 @@ TEST_F(OutOfProcessPlugins, ACrashOnANoteLeavesTheOtherStripsSoundingAndReviveBr
     EXPECT_NEAR(renderPeak(20), 0.25f, 0.01f) << "the level it had before the crash";
 }
 
+// MIDI for a block the host is still too busy to take goes with the next block it takes, after what came
+// before it and before what comes after; each block the strip loses counts once.
+TEST_F(OutOfProcessPlugins, NotesSentWhileTheHostIsBusyReachItInOrderAndEachLostBlockCountsOnce)
+{
+    auto synth = strip("Sine", "Tavo Test Hanger");
+    renderInRealTime(*synth);
+    auto& node = hosted(*synth);
+    auto* plugin = remote(*synth);
+    std::uint64_t blocks = 0;
+    // Renders one block; every block is either played from the host or lost, and counted once.
+    const auto block = [&] {
+        const auto before = plugin->renderedBlocks() + plugin->missedBlocks();
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        engine->engine().renderOffline(buffer);
+        EXPECT_EQ(plugin->renderedBlocks() + plugin->missedBlocks(), before + (blocks++ > 0 ? 1 : 0))
+            << "block " << blocks;
+        return buffer.getMagnitude(0, blockSize);
+    };
+    // Renders until the host has taken everything sent and the strip has been loud or quiet for 20 blocks.
+    const auto settlesLoud = [&](bool loud) {
+        int run = 0;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (run < 20 && std::chrono::steady_clock::now() < limit)
+            run = (block() > 0.01f) == loud && plugin->blockDelivered() ? run + 1 : 0;
+        return run == 20;
+    };
+
+    node.sendMidiEvent(0x90, 69, 100);
+    ASSERT_TRUE(settlesLoud(true));
+
+    // A note-off while the host is busy: the note ends, it does not hang.
+    const auto missedBefore = plugin->missedBlocks();
+    node.sendMidiEvent(0x90, slowNote, 100);
+    block();
+    node.sendMidiEvent(0x80, 69, 0);
+    block();
+    EXPECT_FALSE(plugin->blockDelivered()) << "the host is still busy";
+    EXPECT_TRUE(settlesLoud(false)) << "the note-off got lost: the note hangs";
+    EXPECT_GT(plugin->missedBlocks(), missedBefore) << "the busy host lost blocks";
+
+    // A note-off and a note-on in two busy blocks: both arrive, the note-off first, so the note sounds.
+    node.sendMidiEvent(0x90, slowNote, 100);
+    block();
+    node.sendMidiEvent(0x80, 62, 0);
+    block();
+    node.sendMidiEvent(0x90, 62, 100);
+    block();
+    EXPECT_TRUE(settlesLoud(true)) << "the note-on got lost, or came before the note-off";
+}
+
 // Without a save or a capture since it was loaded, a crashed instrument comes back as the user last left it.
 TEST_F(OutOfProcessPlugins, ReviveBringsBackTheStateThePlugInLastHadNotTheOneItWasLoadedWith)
 {
@@ -443,6 +494,43 @@ TEST_F(OutOfProcessPlugins, AHostThatFloodsTavoWithNoticesIsTakenOutAsACrash)
         << printed;
     EXPECT_EQ(piano->status.get(), AudioChannel::statusRunning);
     EXPECT_GT(renderPeak(10), 0.01f) << "the other strip plays on";
+}
+
+// Effects retried out of process are crossed one after another as the graph reaches them: however many hosts
+// keep it waiting, the block's waits all end by one deadline within its period.
+TEST_F(OutOfProcessPlugins, HostsCrossedOneAfterAnotherKeepTheBlockWithinItsPeriod)
+{
+    constexpr int longBlock = 4096; // 85 ms: the machine's own delays are small beside it
+    constexpr int effectCount = 6;
+    engine->engine().useOfflineRendering(48000.0, longBlock);
+    auto channel = strip("Piano", "MDA Piano");
+    refuseEffectsInProcess();
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < effectCount; ++i)
+        ASSERT_TRUE(loadEffectAndWait(channel, Uuid {}, effect("MDA Delay")));
+    ::testing::internal::GetCapturedStdout();
+    std::vector<pid_t> hosts;
+    for (const auto& [slot, node] : channel->effectNodes.get())
+    {
+        auto* delay = AudioEngine::hostedPlugin(node.get())->remotePlugin();
+        ASSERT_NE(delay, nullptr);
+        delay->setNonRealtime(false);
+        delay->prepareToPlay(48000.0, longBlock);
+        hosts.push_back(delay->hostProcess().processId());
+    }
+    ASSERT_EQ(hosts.size(), static_cast<std::size_t>(effectCount));
+
+    for (const auto pid : hosts)
+        ::kill(pid, SIGSTOP); // none of them answers any more
+    juce::AudioBuffer<float> buffer(2, longBlock);
+    const auto before = std::chrono::steady_clock::now();
+    engine->engine().renderOffline(buffer);
+    const auto took = std::chrono::steady_clock::now() - before;
+    for (const auto pid : hosts)
+        ::kill(pid, SIGCONT);
+    const auto period = std::chrono::microseconds(1'000'000LL * longBlock / 48000);
+    EXPECT_LT(took, period * 3 / 2) << "the six waits added up: "
+                                    << std::chrono::duration<double, std::milli>(took).count() << " ms";
 }
 
 // Tavo killed outright (as a crash or a kill -9 would end it) while a plug-in hangs in its host: the host does

@@ -1,6 +1,7 @@
 // The render exchange between Tavo (RenderClient) and a plug-in host (RenderServer) through a real sealed
 // memfd and real futexes, the host side on a thread of its own.
 
+#include "engine/outofprocess/Futex.h"
 #include "engine/outofprocess/RenderBlock.h"
 #include "engine/outofprocess/RenderClient.h"
 #include "engine/outofprocess/RenderServer.h"
@@ -78,14 +79,9 @@ private:
 
 struct Exchange
 {
-    Exchange() : block(RenderBlock::create().value()), client(*block)
-    {
-        RenderClient::Timing patient;
-        patient.replyNanos = 30'000'000'000; // answers are never late here, however loaded the machine
-        client.setTiming(patient);
-    }
+    Exchange() : block(RenderBlock::create().value()), client(*block) {}
 
-    // Sends one block with a DC input and the given notes, collects it; the output's first sample.
+    // Sends one block with a DC input and the given notes, collects it; the output's last sample.
     std::pair<bool, float> round(float input, std::initializer_list<int> notes, juce::AudioPlayHead* playHead = nullptr)
     {
         std::vector<float> in(frames, input), left(frames, -1.0f), right(frames, -1.0f);
@@ -94,14 +90,16 @@ struct Exchange
         juce::MidiBuffer midi;
         for (const int note : notes)
             midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 3);
-        client.start(inputs, 1, frames, 2, midi, playHead);
-        const bool rendered = client.finish(outputs, 2, frames);
+        client.start(inputs, 1, frames, 2, midi, playHead, pace);
+        const bool rendered = client.finish(outputs, 2, frames, Futex::nowNanos() + replyNanos);
         EXPECT_EQ(left, right);
         return { rendered, left[frames - 1] };
     }
 
     std::unique_ptr<RenderBlock> block;
     RenderClient client;
+    RenderClient::Pace pace = RenderClient::Pace::inStep;
+    std::int64_t replyNanos = 30'000'000'000; // answers are never late, however loaded the machine
 };
 
 TEST(RenderExchange, ABlockCarriesInputAudioMidiAndThePlayHeadAcrossAndTheOutputBack)
@@ -130,37 +128,66 @@ TEST(RenderExchange, ABlockCarriesInputAudioMidiAndThePlayHeadAcrossAndTheOutput
 TEST(RenderExchange, ALateReplyCostsSilenceForItsBlocksOnlyAndAHostThatNeverAnswersIsReportedHung)
 {
     Exchange exchange;
-    RenderClient::Timing shortWait;
-    shortWait.replyNanos = 5'000'000;
-    shortWait.hangBlocks = 4;
-    shortWait.hangNanos = 0;
-    RenderClient::Timing longWait = shortWait;
-    longWait.replyNanos = 30'000'000'000; // a loaded machine must not turn an answer into a miss
+    RenderClient::Timing timing;
+    timing.hangBlocks = 4;
+    timing.hangNanos = 0;
+    exchange.client.setTiming(timing);
+    constexpr std::int64_t shortWait = 5'000'000;
+    constexpr std::int64_t longWait = 30'000'000'000; // a loaded machine must not turn an answer into a miss
     EchoHost host(*exchange.block);
 
-    exchange.client.setTiming(shortWait);
+    exchange.replyNanos = shortWait;
     host.delayMs = 500; // far past the deadline
     EXPECT_EQ(exchange.round(1.0f, {}), std::make_pair(false, 0.0f)) << "silence, not the stale block";
-    EXPECT_EQ(exchange.round(1.0f, {}), std::make_pair(false, 0.0f)) << "still busy: silent at once";
+    EXPECT_EQ(exchange.round(1.0f, {}), std::make_pair(false, 0.0f)) << "still busy: silent";
+    EXPECT_FALSE(exchange.client.requestSent()) << "the busy block's request waits for the next";
     EXPECT_EQ(exchange.client.missedBlocks(), 2u);
     host.delayMs = 0;
     while (host.served.load() < 1)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    exchange.client.setTiming(longWait);
+    exchange.replyNanos = longWait;
     EXPECT_EQ(exchange.round(2.0f, {}), std::make_pair(true, 2.0f)) << "the late reply ends the streak";
     EXPECT_FALSE(exchange.client.hangDetected());
 
-    exchange.client.setTiming(shortWait);
+    exchange.replyNanos = shortWait;
     host.delayMs = 1000;
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(exchange.round(1.0f, {}).first);
     EXPECT_TRUE(exchange.client.hangDetected());
 
     exchange.client.markLost();
-    exchange.client.setTiming(longWait);
+    exchange.replyNanos = longWait;
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(exchange.round(1.0f, {}), std::make_pair(false, 0.0f));
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20)) << "a lost host is not waited for";
+}
+
+// One block ahead: each block plays the reply to the block before, so the host has a whole period for each;
+// a reply too late for its block is played by the next one, which costs one block of silence and loses nothing
+// the host rendered.
+TEST(RenderExchange, OneBlockAheadEachBlockPlaysTheBlockBeforeAndALateReplyCostsOneBlockOfSilence)
+{
+    Exchange exchange;
+    exchange.pace = RenderClient::Pace::oneBlockAhead;
+    EchoHost host(*exchange.block);
+    EXPECT_EQ(exchange.round(1.0f, {}), std::make_pair(false, 0.0f)) << "the pace's one block of latency";
+    for (int i = 2; i <= 20; ++i)
+        ASSERT_EQ(exchange.round(static_cast<float>(i), {}), std::make_pair(true, static_cast<float>(i - 1)));
+    EXPECT_EQ(exchange.client.missedBlocks(), 0u);
+
+    host.delayMs = 300;
+    EXPECT_EQ(exchange.round(21.0f, {}), std::make_pair(true, 20.0f)); // sends 21, which the host is slow with
+    exchange.replyNanos = 5'000'000;
+    EXPECT_EQ(exchange.round(22.0f, {}), std::make_pair(false, 0.0f)) << "21 is late: silence";
+    EXPECT_FALSE(exchange.client.requestSent()) << "the host is busy: 22's MIDI waits for the next block";
+    host.delayMs = 0;
+    while (host.served.load() < 21)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    exchange.replyNanos = 30'000'000'000;
+    EXPECT_EQ(exchange.round(23.0f, {}), std::make_pair(true, 21.0f)) << "the late reply, played by the next block";
+    EXPECT_EQ(exchange.round(24.0f, {}), std::make_pair(true, 23.0f));
+    EXPECT_EQ(exchange.client.missedBlocks(), 1u) << "one block lost, counted once";
+    EXPECT_EQ(exchange.client.renderedBlocks(), 22u);
 }
 
 // The host learns a device's period from its requests and stays awake across the next one; anything that
@@ -224,9 +251,7 @@ TEST(RenderExchange, RequestsAtADevicesPaceAndOutOfStepAreAllAnswered)
 TEST(RenderExchange, AWaitingClientIsWokenAtOnceWhenItsHostIsLost)
 {
     Exchange exchange;
-    RenderClient::Timing timing;
-    timing.replyNanos = 10'000'000'000; // nothing but the loss ends this wait
-    exchange.client.setTiming(timing);
+    exchange.replyNanos = 10'000'000'000; // nothing but the loss ends this wait
     std::thread loser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         exchange.client.markLost();
