@@ -12,8 +12,9 @@ AudioChannel::AudioChannel(std::string channelName, std::weak_ptr<AudioEngine> o
          sendSustain, sendExpression, sustainControlsRotor, effectSlots, playbackFilePath, playbackLoop,
          playbackStartTime, playbackEndTime, playbackStopMode, visualClipMappings, playbackIsPlaying,
          playbackStopRequested, playbackRunToken, playbackMeterStartedAt, playbackMeterPeaks, peakL, peakR,
-         unloadedSource, instrumentNode, playbackBuffer, playbackFile, playbackFileDuration, playbackStartFrame,
-         playbackFrameCount, effectNodes, reverbNode, meterNode, meterTapInstalled);
+         lostBlocks, losingBlocks, unloadedSource, instrumentNode, playbackBuffer, playbackFile,
+         playbackFileDuration, playbackStartFrame, playbackFrameCount, effectNodes, reverbNode, meterNode,
+         meterTapInstalled);
 
     const auto applyMix = [this] {
         if (auto owner = engine.lock())

@@ -86,6 +86,13 @@ public:
     Observable<float> peakL { 0.0f };
     Observable<float> peakR { 0.0f };
 
+    // Blocks the strip's plug-ins in host processes have lost (each a block of silence: the host answered too
+    // late), counted since each was loaded, and whether the strip lost any within the last few seconds (the
+    // strip says so). Kept up to date by the engine a few times a second.
+    Observable<std::uint64_t> lostBlocks { 0 };
+    Observable<bool> losingBlocks { false };
+    std::optional<double> lastBlockLostAt; // the engine's: scheduler time
+
     // The saved source the strip was built from, kept while that source is not installed: still loading, or
     // not loadable here (plug-in not installed, instrument failed, playback file missing). Writing the strip
     // back into its song takes the source from here, so nothing of the record is lost. Set by the song control

@@ -58,6 +58,7 @@ void AudioEngine::initialise()
     scheduleInitialStart();
     setupMIDI();
     startMeterDecayTimer();
+    startLostBlockWatch();
     // The master meter tap: on the main mixer, for the whole life of the engine.
     graph.mainMixer().installTap(master->sharedMeterPeaks());
     installEditorWindowOrderingObservers();
@@ -66,6 +67,7 @@ void AudioEngine::initialise()
 AudioEngine::~AudioEngine()
 {
     decayTimer.cancel();
+    lostBlockTimer.cancel();
     graph.stop();
     // MIDI: the input thread stops, then the port and the client are disposed.
     midiInput.reset();

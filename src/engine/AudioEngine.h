@@ -76,6 +76,9 @@ public:
     };
 
     static constexpr double meterDecayInterval = 1.0 / 60.0;
+    // How often the strips' lost blocks are looked at, and for how long after a lost block a strip says so.
+    static constexpr double lostBlockWatchInterval = 0.25;
+    static constexpr double losingBlocksSeconds = 3.0;
     static constexpr int maxPooledNodesPerPath = 2;
 
     // Creates the engine: graph, queues, master channel, visual engine; schedules the first start of the graph
@@ -148,6 +151,9 @@ public:
     void removeMeterTap(AudioChannel& channel);
     void startMeterDecayTimer();
     void meterDecayTick();
+    // Lost blocks of plug-ins in host processes, onto their strips (AudioChannel::lostBlocks).
+    void startLostBlockWatch();
+    void lostBlockTick();
     void updatePlaybackMeter(AudioChannel& channel);
     // The media clock: seconds since an arbitrary start (the scheduler's uptime).
     double mediaTime() const { return scheduler.uptimeSeconds(); }
@@ -402,6 +408,7 @@ private:
     PlaybackHops playbackHops { playerQueue, scheduler }; // playback: goes before the queue it hands work to
     std::int64_t mutationDepth = 0;
     MainScheduler::Handle decayTimer;
+    MainScheduler::Handle lostBlockTimer;
     std::optional<std::string> lastStartError;
     bool initialStartHeld = false;
     bool initialStartDue = false; // came while held

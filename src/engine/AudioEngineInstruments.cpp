@@ -376,6 +376,38 @@ void AudioEngine::dropLostEffect(AudioChannel& channel, Uuid slotId, std::shared
     applyMixLevels();
 }
 
+// --- Blocks lost by plug-ins in host processes ---
+
+void AudioEngine::startLostBlockWatch()
+{
+    std::weak_ptr<AudioEngine> weakSelf = weak_from_this();
+    lostBlockTimer = scheduler.every(MainScheduler::Duration { lostBlockWatchInterval }, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->lostBlockTick();
+    });
+}
+
+void AudioEngine::lostBlockTick()
+{
+    const auto now = scheduler.uptimeSeconds();
+    const auto missedBy = [](const std::shared_ptr<EngineNode>& node) -> std::uint64_t {
+        auto* hosted = hostedPlugin(node.get());
+        auto* remote = hosted != nullptr ? hosted->remotePlugin() : nullptr;
+        return remote != nullptr ? remote->missedBlocks() : 0;
+    };
+    const auto strips = channelList; // a view reacting to the change may change the list
+    for (const auto& strip : strips)
+    {
+        auto lost = missedBy(strip->instrumentNode.get());
+        for (const auto& [slotId, effect] : strip->effectNodes.get())
+            lost += missedBy(effect);
+        if (lost > strip->lostBlocks.get())
+            strip->lastBlockLostAt = now;
+        strip->lostBlocks = lost; // lower again once a plug-in is replaced: its count starts afresh
+        strip->losingBlocks = strip->lastBlockLostAt && now - *strip->lastBlockLostAt < losingBlocksSeconds;
+    }
+}
+
 // --- Pre-warming the pool ---
 
 void AudioEngine::prewarmPlugin(const std::string& pluginPath, std::optional<PluginComponent> component)

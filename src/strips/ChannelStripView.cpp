@@ -16,6 +16,8 @@
 #include "strips/StripMenus.h"
 #include "strips/StripText.h"
 
+#include <array>
+
 namespace tavo {
 
 namespace {
@@ -199,6 +201,8 @@ void ChannelStripView::follow()
         rack.setTitle(shown + " FX");
     }));
     follows.push_back(c.status.subscribe(refresh));
+    follows.push_back(c.lostBlocks.subscribe([this](auto) { repaint(); }));
+    follows.push_back(c.losingBlocks.subscribe([this](bool) { repaint(); }));
     follows.push_back(c.pluginPath.subscribe(refresh));
     follows.push_back(c.pluginName.subscribe(refresh));
     follows.push_back(c.color.subscribe([this](const auto&) { refreshColour(); }));
@@ -359,10 +363,22 @@ bool ChannelStripView::isChannelInEngine() const
     return engine.containsChannel(*strip);
 }
 
+bool ChannelStripView::isLosingBlocks() const
+{
+    return isRunning() && strip->losingBlocks.get();
+}
+
 juce::String ChannelStripView::statusText() const
 {
     if (isCrashed())
         return stripText(TextKey::crashed, appState.language);
+    if (isLosingBlocks())
+    {
+        // A plug-in answering too late for its blocks: the clicks a player hears come from this strip.
+        constexpr std::array<const char*, 5> dropouts { "DROPOUTS", "CORTES", "COUPURES", "INTERRUZIONI", "AUSSETZER" };
+        return juce::String(dropouts[static_cast<std::size_t>(appState.language.get())]) + " " +
+               juce::String(static_cast<juce::int64>(strip->lostBlocks.get()));
+    }
     if (isRunning())
         return stripText(TextKey::running, appState.language);
     return juce::String::fromUTF8(strip->status.get().c_str());
@@ -372,6 +388,8 @@ juce::Colour ChannelStripView::statusColour() const
 {
     if (isCrashed())
         return TavoLookAndFeel::standardRed();
+    if (isLosingBlocks())
+        return TavoLookAndFeel::standardYellow();
     if (isRunning())
         return TavoLookAndFeel::standardGreen();
     return TavoLookAndFeel::standardGrey();

@@ -76,6 +76,7 @@ public:
     // --- Derived state ---
     bool isCrashed() const;
     bool isRunning() const;
+    bool isLosingBlocks() const; // running, and lost blocks within the last few seconds
     bool isSelected() const;
     bool isLive() const;
     std::int64_t channelIndex() const { return std::max(position - 1, 0); }
@@ -136,6 +137,7 @@ public:
     CobaltSplitRangeControl& splitControl() { return split; }
     CobaltTransposeControl& transposeControl() { return transpose; }
     MidiLearnableModifier& learnDecoration(MidiControlKind kind);
+    // The status row: "RUNNING" gives way to the number of blocks lost while the strip keeps losing them.
     juce::String statusText() const;
     juce::Colour statusColour() const;
     juce::Colour outlineColour() const;

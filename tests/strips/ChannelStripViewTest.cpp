@@ -113,6 +113,30 @@ TEST_F(ChannelStrip, TheSearchTextIsSharedByEveryPickerAndFiltersAsTyped)
     EXPECT_FALSE(second.pluginSelector()->search().showsEmptyState());
 }
 
+TEST_F(ChannelStrip, AStripThatKeepsLosingBlocksSaysSoWithTheCountInItsStatusRow)
+{
+    auto channel = unityChannel("Keys");
+    auto& strip = addStrip(channel);
+    channel->pluginPath = std::string("aucd:1635085685:1:2");
+    channel->status = AudioChannel::statusRunning;
+    channel->lostBlocks = 37u;
+    EXPECT_EQ(strip.statusText(), "RUNNING") << "blocks lost a while ago";
+    EXPECT_EQ(strip.statusColour(), TavoLookAndFeel::standardGreen());
+
+    channel->losingBlocks = true;
+    EXPECT_EQ(strip.statusText(), "DROPOUTS 37");
+    EXPECT_EQ(strip.statusColour(), TavoLookAndFeel::standardYellow());
+    appState->language = Language::german;
+    EXPECT_EQ(strip.statusText(), "AUSSETZER 37");
+
+    channel->status = AudioChannel::statusCrashed;
+    EXPECT_EQ(strip.statusText(), juce::String::fromUTF8("ABGESTÜRZT")) << "a crash says more";
+    channel->status = AudioChannel::statusRunning;
+    channel->losingBlocks = false;
+    EXPECT_EQ(strip.statusText(), "AKTIV");
+    EXPECT_EQ(strip.statusColour(), TavoLookAndFeel::standardGreen());
+}
+
 TEST_F(ChannelStrip, CrashSilencesTheStripAndReviveBringsItBack)
 {
     setMasterUnity();

@@ -435,6 +435,14 @@ TEST_F(OutOfProcessPlugins, NotesSentWhileTheHostIsBusyReachItInOrderAndEachLost
     EXPECT_TRUE(settlesLoud(false)) << "the note-off got lost: the note hangs";
     EXPECT_GT(plugin->missedBlocks(), missedBefore) << "the busy host lost blocks";
 
+    // The strip shows the blocks it lost while it keeps losing them.
+    scheduler.advance(AudioEngine::lostBlockWatchInterval);
+    EXPECT_EQ(synth->lostBlocks.get(), plugin->missedBlocks());
+    EXPECT_TRUE(synth->losingBlocks.get());
+    scheduler.advance(AudioEngine::losingBlocksSeconds);
+    EXPECT_FALSE(synth->losingBlocks.get()) << "nothing lost for a while";
+    EXPECT_EQ(synth->lostBlocks.get(), plugin->missedBlocks());
+
     // A note-off and a note-on in two busy blocks: both arrive, the note-off first, so the note sounds.
     node.sendMidiEvent(0x90, slowNote, 100);
     block();
