@@ -87,6 +87,7 @@ public:
     void installPluginResolver();
 
     // --- Song switch ---
+    // Makes the song at the index the current one, rebuilding every strip; the changed flag stays as it was.
     void selectSong(int index);
     Uuid beginSongSwitch(int loadCount);
     void handleSongSwitchTimeout(const Uuid& token);

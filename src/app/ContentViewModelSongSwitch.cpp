@@ -26,6 +26,9 @@ void ContentViewModel::selectSong(int index)
 {
     if (index < 0 || index >= static_cast<int>(appState.songs.get().size()))
         return;
+    // A switch changes nothing the file would not hold: the setlist is as changed, or as unchanged, after it as
+    // before (edits made before it are only written back into the outgoing song, not saved).
+    const bool changedBefore = appState.isDirty.get();
     syncSelectedSongFromEngine();
     releaseGraphBuildsForSwitch(); // a switch still loading ends here, heard as far as it got
 
@@ -66,7 +69,7 @@ void ContentViewModel::selectSong(int index)
     const auto& strips = audioEngine.channels();
     selectedChannelId = strips.empty() ? std::nullopt : std::optional(strips.front()->id);
     channelsViewVersion = channelsViewVersion.get() + 1;
-    appState.isDirty = false;
+    appState.isDirty = changedBefore; // whatever the rebuild itself set
 }
 
 std::shared_ptr<AudioChannel> ContentViewModel::buildStrip(const ChannelConfig& record)

@@ -42,7 +42,7 @@ TEST_F(SongSwitch, BuildsEveryStripCountsItsLoadsAndRestartsTheTransportWhenAllH
     EXPECT_EQ(stripNames(), (std::vector<std::string> { "Piano", "Keys", "Rec" }));
     EXPECT_EQ(view->selectedChannelId.get(), engine->channels().front()->id);
     EXPECT_EQ(view->channelsViewVersion.get(), 1);
-    EXPECT_FALSE(state->isDirty.get());
+    EXPECT_TRUE(state->isDirty.get()) << "as it was before the switch";
     EXPECT_EQ(state->selectedSongIndex.get(), 0);
     EXPECT_EQ(state->songNotes.get(), "A notes");
     EXPECT_EQ(state->keyboardStartNote.get(), 36);
@@ -248,8 +248,37 @@ TEST_F(SongSwitch, OutOfRangeIndexChangesNothingAndTheSelectedSongIsWrittenBackB
     EXPECT_EQ(state->songs.get()[0].songNotes, "changed live");
     EXPECT_FLOAT_EQ(engine->channels()[0]->volume.get(), 0.3f) << "rebuilt from the refreshed record";
     EXPECT_EQ(engine->channels()[0]->minNote.get(), 48);
-    EXPECT_FALSE(state->isDirty.get());
+    EXPECT_TRUE(state->isDirty.get()) << "the write-back is not a save";
     EXPECT_TRUE(finishSwitch());
+}
+
+// Edits made before a switch live on only in the outgoing song's record until the setlist is saved, so the
+// setlist stays changed across the switch (the sidebar's "*", the quit alert's strong form); an unchanged one
+// stays unchanged, also once the loads of the new song have reported.
+TEST_F(SongSwitch, KeepsTheChangedFlagAsItWasBeforeTheSwitch)
+{
+    const auto keys = pathOf(instrument("MDA ePiano"));
+    const auto delay = pathOf(effect("MDA Delay"));
+    setSongs({ song("A", { record("Keys", keys) }), song("B", { record("Keys", keys, std::nullopt, { slot(delay) }) },
+                                                             { slot(delay) }) });
+    view->selectSong(0);
+    ASSERT_TRUE(finishSwitch());
+    state->isDirty = false;
+
+    view->selectSong(1);
+    EXPECT_FALSE(state->isDirty.get());
+    ASSERT_TRUE(finishSwitch());
+    EXPECT_FALSE(state->isDirty.get()) << "the new song's loads change nothing the file holds";
+
+    view->copyChannel(*engine->channels()[0]);
+    view->pasteChannel(std::nullopt);
+    ASSERT_TRUE(state->isDirty.get());
+    settle(20); // the pasted strip's loads report
+    view->selectSong(0);
+    EXPECT_TRUE(state->isDirty.get()) << "the pasted strip is only in song B's record, not in the file";
+    ASSERT_TRUE(finishSwitch());
+    EXPECT_TRUE(state->isDirty.get());
+    EXPECT_EQ(state->songs.get()[1].channels.size(), 2u);
 }
 
 TEST_F(SongSwitch, EndsMidiLearn)
