@@ -9,8 +9,8 @@
 namespace tavo {
 
 // The invisible key catcher of live mode, lying behind the main window's content. While enabled it takes
-// the keyboard focus (also from a text field), and every key press reaches onKeyDown; a key it does not
-// consume goes on to the window (whose menu keys still work in live mode). It takes no clicks.
+// the keyboard focus (also from a text field), and every key press reaches onKeyDown, read by liveKeyEventFor;
+// a key it does not consume goes on to the window (whose menu keys still work in live mode). It takes no clicks.
 // Thread: message thread only.
 class LiveKeyboardCaptureView final : public juce::Component
 {
@@ -24,9 +24,6 @@ public:
     bool isEnabledForLiveMode() const { return enabledForLiveMode; }
     // Takes the keyboard focus while enabled (nothing while a modal dialog is up or the view is not showing).
     void takeFocus();
-
-    // A key press as the live key map reads it: Ctrl stands for Command and Alt for Option.
-    static LiveKeyEvent liveKeyEvent(const juce::KeyPress& key);
 
     bool keyPressed(const juce::KeyPress& key) override;
 
