@@ -39,9 +39,7 @@ ContentView::ContentView(Dependencies dependencies)
 
 ContentView::~ContentView()
 {
-    juce::Desktop::getInstance().removeFocusChangeListener(this);
     subscriptions.clear(); // no command reaches the controller while it goes
-    focusRequest.cancel();
 }
 
 void ContentView::handleAppear()
@@ -99,24 +97,16 @@ void ContentView::followState()
     });
     onChange(state.isLiveModeEnabled, [this] { liveModeChanged(); });
 
-    // While live mode is on, the key catcher takes the focus back after every change, as a text field or a
-    // click may have taken it.
+    // While live mode is on, the key catcher also takes the focus back after every change (never from a text
+    // field the player is typing into).
     subscriptions.push_back(state.changed.subscribe([this] {
         if (viewModel->appState.isLiveModeEnabled.get() && ! liveKeys.hasKeyboardFocus(false))
-            focusRequest = scheduler.after(MainScheduler::Duration { 0 }, [this] { liveKeys.takeFocus(); });
+            keyFocus.takeFocusSoon();
     }));
 
     legend.setLanguage(state.language.get());
     liveModeChanged();
     updateOverlay();
-    juce::Desktop::getInstance().addFocusChangeListener(this);
-}
-
-void ContentView::globalFocusChanged(juce::Component* focusedComponent)
-{
-    if (focusedComponent != nullptr && focusedComponent == getTopLevelComponent() && focusedComponent != this
-        && viewModel->appState.isLiveModeEnabled.get())
-        focusRequest = scheduler.after(MainScheduler::Duration { 0 }, [this] { liveKeys.takeFocus(); });
 }
 
 std::optional<AudioUnitLoadingModal::Parameters> ContentView::loadingModalParameters() const
@@ -151,8 +141,8 @@ void ContentView::liveModeChanged()
     const bool live = viewModel->appState.isLiveModeEnabled.get();
     legend.setVisible(live);
     liveKeys.setEnabledForLiveMode(live);
-    if (live)
-        focusRequest = scheduler.after(MainScheduler::Duration { 0 }, [this] { liveKeys.takeFocus(); });
+    if (live) // from a text field too
+        keyFocus.takeFocusSoon(LiveKeyboardCaptureView::FromTextField::yes);
     resized();
     repaint();
 }

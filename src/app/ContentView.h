@@ -2,6 +2,7 @@
 
 #include "app/ContentViewModel.h"
 #include "app/HeaderBarView.h"
+#include "app/LiveKeyFocus.h"
 #include "app/LiveKeyboardCaptureView.h"
 #include "app/LiveModeLegendView.h"
 #include "controls/SummitMeterClock.h"
@@ -27,7 +28,7 @@ class NotificationCenter;
 // of the menu bar and the application delegate by calling the controller's operations; the quit request is
 // answered through replyToTermination after the save-before-quit alert.
 // Thread: message thread only.
-class ContentView final : public juce::Component, private juce::FocusChangeListener
+class ContentView final : public juce::Component
 {
 public:
     struct Dependencies
@@ -57,6 +58,7 @@ public:
     HeaderBarView& headerBar() { return header; }
     LiveModeLegendView& liveModeLegend() { return legend; }
     LiveKeyboardCaptureView& liveKeyCatcher() { return liveKeys; }
+    LiveKeyFocus& liveKeyFocus() { return keyFocus; }
     AudioUnitLoadingModal& loadingOverlay() { return overlay; }
     juce::Component& sidebarColumn() { return *sidebar; }
     juce::Component& workAreaColumn() { return *workArea; }
@@ -87,6 +89,7 @@ private:
     std::unique_ptr<ContentViewModel> viewModel;
     SummitMeterClock meterClock; // every strip meter's shared 120 Hz sampling; outlives the columns
     LiveKeyboardCaptureView liveKeys;
+    LiveKeyFocus keyFocus { *this, liveKeys, scheduler };
     HeaderBarView header;
     LiveModeLegendView legend;
     std::unique_ptr<juce::Component> sidebar;
@@ -94,11 +97,6 @@ private:
     AudioUnitLoadingModal overlay;
     juce::Rectangle<int> headerDivider, columnDivider;
     std::vector<Subscription> subscriptions;
-    MainScheduler::Handle focusRequest;
-
-    // In live mode, the window taking the focus itself (it does when it is activated with no control focused)
-    // hands it on to the key catcher.
-    void globalFocusChanged(juce::Component* focusedComponent) override;
 };
 
 } // namespace tavo

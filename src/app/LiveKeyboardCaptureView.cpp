@@ -15,13 +15,32 @@ void LiveKeyboardCaptureView::setEnabledForLiveMode(bool enabled)
 {
     enabledForLiveMode = enabled;
     if (enabled)
-        takeFocus();
+        takeFocus(FromTextField::yes);
 }
 
-void LiveKeyboardCaptureView::takeFocus()
+juce::TextEditor* LiveKeyboardCaptureView::textFieldBeingEdited()
 {
-    if (enabledForLiveMode && isShowing() && ! isCurrentlyBlockedByAnotherModalComponent() && ! hasKeyboardFocus(false))
-        grabKeyboardFocus();
+    auto* field = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
+    return field != nullptr && field->isEnabled() && ! field->isReadOnly() ? field : nullptr;
+}
+
+void LiveKeyboardCaptureView::takeFocus(FromTextField fromTextField)
+{
+    if (! enabledForLiveMode || ! isShowing() || isCurrentlyBlockedByAnotherModalComponent()
+        || hasKeyboardFocus(false))
+        return;
+    if (const auto* focused = juce::Component::getCurrentlyFocusedComponent())
+    {
+        if (focused->getTopLevelComponent() != getTopLevelComponent())
+            return; // another window of ours has the keyboard
+        if (fromTextField == FromTextField::no && textFieldBeingEdited() != nullptr)
+            return;
+    }
+    else if (const auto* peer = getPeer(); peer == nullptr || ! peer->isFocused())
+    {
+        return; // another window or application is in front: the window gives the focus back when it returns
+    }
+    grabKeyboardFocus();
 }
 
 bool LiveKeyboardCaptureView::keyPressed(const juce::KeyPress& key)

@@ -8,9 +8,9 @@
 
 namespace tavo {
 
-// The invisible key catcher of live mode, lying behind the main window's content. While enabled it takes
-// the keyboard focus (also from a text field), and every key press reaches onKeyDown, read by liveKeyEventFor;
-// a key it does not consume goes on to the window (whose menu keys still work in live mode). It takes no clicks.
+// The invisible key catcher of live mode, lying behind the main window's content. While enabled it holds the
+// keyboard focus of its window, and every key press reaches onKeyDown, read by liveKeyEventFor; a key it does
+// not consume goes on to the window (whose menu keys still work in live mode). It takes no clicks.
 // Thread: message thread only.
 class LiveKeyboardCaptureView final : public juce::Component
 {
@@ -22,8 +22,19 @@ public:
 
     void setEnabledForLiveMode(bool enabled);
     bool isEnabledForLiveMode() const { return enabledForLiveMode; }
-    // Takes the keyboard focus while enabled (nothing while a modal dialog is up or the view is not showing).
-    void takeFocus();
+
+    enum class FromTextField
+    {
+        no,  // a text field the player is typing into keeps the keyboard
+        yes, // the field's editing ends (entering live mode, a click elsewhere)
+    };
+    // Takes the keyboard focus while enabled, when its window has it: from a control of the window, or when no
+    // component has it. Nothing while a modal component is up, while the view is not showing, or while another
+    // window (a plug-in editor, the help) or another application has the keyboard.
+    void takeFocus(FromTextField fromTextField = FromTextField::no);
+
+    // The text field the player is typing into: an enabled, editable text editor with the keyboard focus.
+    static juce::TextEditor* textFieldBeingEdited();
 
     bool keyPressed(const juce::KeyPress& key) override;
 

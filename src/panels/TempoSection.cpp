@@ -74,9 +74,11 @@ TempoSection::TempoSection(ContentViewModel& viewModel)
     field.setColour(juce::TextEditor::outlineColourId, TavoLookAndFeel::grey(62));
     field.setColour(juce::TextEditor::focusedOutlineColourId, TavoLookAndFeel::grey(62));
     field.setSelectAllWhenFocused(true);
-    field.onTextChange = [this] { fieldEdited = true; };
+    field.onFocusLost = [this] { commitField(); }; // also when the focus stays in this section
+    field.addKeyListener(this); // every key before the field: it posts its own notices for later
+    // The field's own notices, for a Return or Escape that reached it without passing the key listener (one
+    // that did finds the work done).
     field.onReturnKey = [this] { commitField(); };
-    field.onFocusLost = [this] { commitField(); };
     field.onEscapeKey = [this] { showTempo(); };
     addAndMakeVisible(field);
 
@@ -106,7 +108,40 @@ TempoSection::TempoSection(ContentViewModel& viewModel)
     refreshStepper();
 }
 
-TempoSection::~TempoSection() = default;
+TempoSection::~TempoSection()
+{
+    field.removeKeyListener(this);
+    // Taken out while the section is whole: a field that goes with the focus tells its parent, after the members
+    // the parent would read are gone. A field out of the section commits nothing.
+    removeChildComponent(&field);
+}
+
+void TempoSection::focusOfChildComponentChanged(FocusChangeType)
+{
+    // At once when the focus leaves the section (a click elsewhere): the field's own notice comes a turn later,
+    // after keys that may already have switched the song.
+    if (field.getParentComponent() == this && ! field.hasKeyboardFocus(true))
+        commitField();
+}
+
+bool TempoSection::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    // Handled here, at once: JUCE's text editor tells of a change, Return and Escape on a later turn of the
+    // message loop, when keys typed meanwhile would have gone into the field, or the tempo shown again.
+    if (key.isKeyCode(juce::KeyPress::returnKey))
+        commitField();
+    else if (key.isKeyCode(juce::KeyPress::escapeKey))
+        showTempo();
+    else
+    {
+        if (key.getTextCharacter() >= ' ' || key.isKeyCode(juce::KeyPress::backspaceKey)
+            || key.isKeyCode(juce::KeyPress::deleteKey))
+            fieldEdited = true; // typed into the field, which takes the key
+        return false;
+    }
+    field.giveAwayKeyboardFocus();
+    return true;
+}
 
 juce::String TempoSection::title() const
 {
@@ -120,7 +155,8 @@ int TempoSection::preferredHeight() const
 
 void TempoSection::showTempo()
 {
-    field.setText(juce::String(model.appState.tempoBpm.get()), juce::dontSendNotification);
+    shownText = juce::String(model.appState.tempoBpm.get());
+    field.setText(shownText, juce::dontSendNotification);
     fieldEdited = false;
 }
 
@@ -141,7 +177,8 @@ void TempoSection::step(int delta)
 
 void TempoSection::commitField()
 {
-    if (fieldEdited)
+    // A text that differs from the one shown was edited too (pasted with the mouse, say).
+    if (fieldEdited || field.getText() != shownText)
         if (const auto bpm = BpmFieldEntry::parse(field.getText().toStdString()))
             model.setTempo(*bpm);
     showTempo(); // the limited value, or the tempo again after a rejected entry

@@ -1,9 +1,14 @@
 #include "AppShellTestSupport.h"
 
+#include "controls/PianoKeyboard.h"
 #include "controls/TavoLookAndFeel.h"
+#include "panels/PerformanceNotesSection.h"
+#include "panels/SongRow.h"
 #include "panels/TavoHelpSections.h"
 #include "panels/TavoHelpView.h"
 #include "panels/TavoHelpWindowController.h"
+#include "panels/TempoSection.h"
+#include "strips/ChannelStripView.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +197,193 @@ TEST_F(MainWindowViews, LiveModeShowsTheLegendTurnsTheDividerRedAndTakesTheKeybo
     EXPECT_EQ(content->dividerColour(), TavoLookAndFeel::grey(40));
     window->getPeer()->handleKeyPress(juce::KeyPress('0'));
     EXPECT_TRUE(engine->masterChannel()->mute.get()) << "in edit mode no key is taken by the catcher";
+}
+
+// Every component of a type inside a component, in depth-first order.
+template <typename T>
+std::vector<T*> findAll(juce::Component& root)
+{
+    std::vector<T*> found;
+    for (auto* child : root.getChildren())
+    {
+        if (auto* match = dynamic_cast<T*>(child))
+            found.push_back(match);
+        const auto inner = findAll<T>(*child);
+        found.insert(found.end(), inner.begin(), inner.end());
+    }
+    return found;
+}
+
+// In live mode every live key works right after any mouse action in the window: the click goes through the
+// window's own peer (as the X server's would: JUCE moves the focus as it does for a real click), and the keys
+// follow at once, without a turn of the message loop in between.
+class LiveModeClicks : public MainWindowViews
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowViews::SetUp();
+        if (window == nullptr)
+            return;
+        const auto strips = [](const std::string& prefix) {
+            return std::vector<ChannelConfig> { record(prefix + "1", ""), record(prefix + "2", ""),
+                                                record(prefix + "3", "") };
+        };
+        setSongs({ song("A", strips("A")), song("B", strips("B")) });
+        model().selectSong(0);
+        ASSERT_TRUE(finishSwitch());
+        state->isLiveModeEnabled = true;
+        for (int attempt = 0; attempt < 400 && ! content->liveKeyCatcher().hasKeyboardFocus(false); ++attempt)
+            settle(5);
+        ASSERT_TRUE(content->liveKeyCatcher().hasKeyboardFocus(false));
+    }
+
+    juce::ComponentPeer& peer() { return *window->getPeer(); }
+
+    // A press and release at a point of the main view, as the window's peer receives them from the X server.
+    void click(juce::Point<int> inContent)
+    {
+        const auto at = window->getLocalPoint(content.get(), inContent).toFloat();
+        clickTime += 1000; // far apart, so no two clicks make a double click
+        peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, 0.0f, clickTime);
+        peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, clickTime + 80);
+    }
+
+    // A point of the main view where a click reaches this component itself, not one of its children.
+    juce::Point<int> pointOf(juce::Component& component)
+    {
+        const auto area = content->getLocalArea(&component, component.getLocalBounds());
+        for (int y = area.getY() + 1; y < area.getBottom(); y += 2)
+            for (int x = area.getX() + 1; x < area.getRight(); x += 2)
+                if (content->getComponentAt(x, y) == &component)
+                    return { x, y };
+        ADD_FAILURE() << "no point of a " << typeid(component).name() << " takes a click";
+        return area.getCentre();
+    }
+
+    // A point where a click reaches the component or one of its children (a control drawn by its parts).
+    juce::Point<int> pointIn(juce::Component& component)
+    {
+        const auto centre = content->getLocalArea(&component, component.getLocalBounds()).getCentre();
+        auto* hit = content->getComponentAt(centre);
+        EXPECT_TRUE(hit == &component || component.isParentOf(hit)) << typeid(component).name();
+        return centre;
+    }
+
+    ChannelStripView& strip(int index) { return *findAll<ChannelStripView>(*content).at(static_cast<std::size_t>(index)); }
+    TempoSection& tempo() { return *findAll<TempoSection>(*content).front(); }
+    juce::Point<int> emptySpace() { return pointOf(content->workAreaColumn()); }
+
+    void press(const juce::KeyPress& key) { peer().handleKeyPress(key); }
+    void type(const std::string& text)
+    {
+        for (const char c : text)
+            press(juce::KeyPress(c, 0, c));
+    }
+
+    // Each live key, pressed once, does what it says; a failure names the key and what was clicked before.
+    void expectEveryLiveKeyWorks(const std::string& after)
+    {
+        SCOPED_TRACE("after a click on " + after);
+        const auto ctrl = juce::ModifierKeys::ctrlModifier;
+        auto first = engine->channels()[0];
+        const bool muted = first->mute.get();
+        press(juce::KeyPress('1', 0, '1'));
+        EXPECT_NE(first->mute.get(), muted) << "1 mutes strip 1";
+
+        const bool onlySecondSoloed = ! engine->channels()[0]->solo.get() && engine->channels()[1]->solo.get()
+                                      && ! engine->channels()[2]->solo.get();
+        press(juce::KeyPress('2', ctrl, 0x00)); // as X11 types Ctrl+2
+        EXPECT_EQ(engine->channels()[1]->solo.get(), ! onlySecondSoloed) << "Ctrl+2 solos strip 2 alone";
+
+        const bool masterMuted = engine->masterChannel()->mute.get();
+        press(juce::KeyPress('0', 0, '0'));
+        EXPECT_NE(engine->masterChannel()->mute.get(), masterMuted) << "0 mutes the master";
+
+        for (const auto& [name, key] : { std::pair { "P", juce::KeyPress('p', 0, 'p') },
+                                         std::pair { "Space", juce::KeyPress(juce::KeyPress::spaceKey, 0, ' ') } })
+        {
+            state->pressedNotes = std::set<std::uint8_t> { 60 };
+            press(key);
+            EXPECT_TRUE(state->pressedNotes.get().empty()) << name << " panics";
+        }
+
+        press(juce::KeyPress(juce::KeyPress::downKey));
+        EXPECT_EQ(state->selectedSongIndex.get(), 1) << "Down steps to the next song";
+        ASSERT_TRUE(finishSwitch());
+        press(juce::KeyPress(juce::KeyPress::upKey));
+        EXPECT_EQ(state->selectedSongIndex.get(), 0) << "Up steps back";
+        ASSERT_TRUE(finishSwitch());
+    }
+
+    juce::int64 clickTime = juce::Time::currentTimeMillis();
+};
+
+TEST_F(LiveModeClicks, EveryLiveKeyWorksAtOnceAfterAClickOnAnyControl)
+{
+    struct Control
+    {
+        std::string name;
+        std::function<juce::Point<int>()> where;
+    };
+    const std::vector<Control> controls {
+        { "MUTE", [&] { return pointIn(strip(1).muteButton()); } },
+        { "SOLO", [&] { return pointIn(strip(2).soloButton()); } },
+        { "the gain knob", [&] { return pointIn(strip(0).gainKnob()); } },
+        { "the reverb knob", [&] { return pointIn(strip(1).reverbKnob()); } },
+        { "the fader", [&] { return pointIn(strip(2).fader()); } },
+        { "a send toggle", [&] { return pointIn(strip(0).sustainToggle()); } },
+        { "the split range", [&] { return pointIn(strip(0).splitControl()); } },
+        { "a strip", [&] { return pointOf(strip(1)); } },
+        { "the selected song's row", [&] { return pointIn(*findAll<SongRow>(*content).front()); } },
+        { "the header", [&] { return pointOf(content->headerBar()); } },
+        { "PANIC", [&] { return pointIn(content->headerBar().panicButton()); } },
+        { "the keyboard", [&] { return pointIn(*findAll<PianoKeyboard>(*content).front()); } },
+        { "empty space", [&] { return emptySpace(); } },
+        { "the notes, which live mode keeps from editing",
+          [&] { return pointIn(findAll<PerformanceNotesSection>(*content).front()->editor()); } },
+    };
+    for (const auto& control : controls)
+    {
+        click(control.where());
+        click(control.where()); // twice, as a player does
+        expectEveryLiveKeyWorks(control.name);
+        settle(5); // the song row's pending click, the keyboard's note off
+    }
+}
+
+// The tempo field holds the keys while the player types in it, and gives them back on Return, on Escape and on
+// a click elsewhere.
+TEST_F(LiveModeClicks, TheTempoFieldHoldsTheKeysOnlyWhileEdited)
+{
+    const auto muted = engine->channels()[0]->mute.get();
+    click(pointIn(tempo().bpmField()));
+    type("95");
+    EXPECT_EQ(engine->channels()[0]->mute.get(), muted) << "digits typed into the field mute nothing";
+    press(juce::KeyPress(juce::KeyPress::returnKey, 0, '\r'));
+    EXPECT_EQ(state->tempoBpm.get(), 95u);
+    expectEveryLiveKeyWorks("the tempo field, then Return");
+
+    click(pointIn(tempo().bpmField()));
+    type("7");
+    press(juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_EQ(state->tempoBpm.get(), 95u) << "Escape drops the typed text";
+    expectEveryLiveKeyWorks("the tempo field, then Escape");
+
+    click(pointIn(tempo().bpmField()));
+    type("1");
+    click(emptySpace());
+    EXPECT_EQ(state->tempoBpm.get(), 20u) << "what was typed is taken, limited to 20";
+    expectEveryLiveKeyWorks("the tempo field, then empty space");
+
+    click(pointIn(tempo().bpmField()));
+    type("88");
+    click(pointIn(strip(0).muteButton()));
+    EXPECT_EQ(state->tempoBpm.get(), 88u);
+    expectEveryLiveKeyWorks("the tempo field, then MUTE");
 }
 
 // Pictures of the main view in edit and live mode from a setlist of real instruments, for the README.
