@@ -11,6 +11,7 @@
 #include "model/AppState.h"
 #include "model/SettingsStore.h"
 #include "panels/TavoHelpWindowController.h"
+#include "visuals/TavoVisualProjectionWindowController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -110,6 +111,9 @@ void TavoApp::openMainWindow()
         [this](bool mayQuit) { appDelegate.replyToApplicationShouldTerminate(mayQuit); } });
     window = std::make_unique<TavoMainWindow>(std::move(content), bar.get());
     window->onCloseRequest = [this] { requestQuit(); };
+    menus.projectionController().keysForTheMainWindow = [this](const juce::KeyPress& key) {
+        return window != nullptr && window->keyFromAnotherWindow(key);
+    };
     appearAfterFirstPaint();
 }
 
@@ -152,6 +156,7 @@ void TavoApp::mainWindowAppeared()
 
 void TavoApp::closeMainWindow()
 {
+    menus.projectionController().keysForTheMainWindow = nullptr;
     windowOpening.reset();
     appearanceFallback.cancel();
     window.reset();

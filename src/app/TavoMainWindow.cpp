@@ -57,6 +57,26 @@ ContentView* TavoMainWindow::contentView() const
     return dynamic_cast<ContentView*>(getContentComponent());
 }
 
+bool TavoMainWindow::keyFromAnotherWindow(const juce::KeyPress& key)
+{
+    if (auto* content = contentView(); content != nullptr && content->liveKeyFocus().keyNoControlUsed(key))
+        return true;
+    if (menus == nullptr)
+        return false;
+    auto& commands = menus->commandManager();
+    const auto command = commands.getKeyMappings()->findCommandForKeyPress(key);
+    if (command == 0)
+        return false;
+    juce::ApplicationCommandTarget::InvocationInfo info(command);
+    info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromKeyPress;
+    info.keyPress = key;
+    info.originatingComponent = this;
+    // Run after the key's own events: a command may close the window the key was pressed in, and the releases
+    // of Ctrl and Alt still have to reach it, or JUCE goes on believing they are held.
+    commands.invoke(info, true);
+    return true;
+}
+
 void TavoMainWindow::closeButtonPressed()
 {
     if (onCloseRequest)

@@ -34,6 +34,11 @@ public:
     std::function<void()> onCloseRequest;
     void closeButtonPressed() override;
 
+    // A key pressed in another window of Tavo's that has no use for it (the projection), taken as if pressed
+    // here with no control using it: the live keys, then the menu bar's key equivalents. Answers whether it was
+    // used.
+    bool keyFromAnotherWindow(const juce::KeyPress& key);
+
     // The size the window opens at: the main display's visible area, or 1440 × 900 without one.
     static juce::Rectangle<int> defaultBounds();
     // The least size of the window, frame included, on a display with that visible area.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace tavo::DisplayFullScreen {
 
@@ -27,15 +28,41 @@ bool isSupportedByWindowManager()
     return std::find(atoms.begin(), atoms.end(), fullScreen) != atoms.end();
 }
 
+namespace {
+
+// A window that is not mapped states its full screen in its own _NET_WM_STATE, which the window manager reads
+// when it maps the window (and forgets when it is hidden). Asking by message instead would make some window
+// managers (openbox) give the window the keyboard focus.
+void setInitialState(::Display* display, ::Window window, bool fullScreen)
+{
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom fullScreenAtom = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    auto atoms = X11Connection::propertyItems(display, window, state, XA_ATOM);
+    atoms.erase(std::remove(atoms.begin(), atoms.end(), fullScreenAtom), atoms.end());
+    if (fullScreen)
+        atoms.push_back(fullScreenAtom);
+    std::vector<long> items(atoms.begin(), atoms.end());
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+    XSync(display, False); // before JUCE's own connection maps the window
+}
+
+} // namespace
+
 void request(void* nativeWindowHandle, bool fullScreen)
 {
     ::Display* display = X11Connection::get();
     if (display == nullptr || nativeWindowHandle == nullptr || ! isSupportedByWindowManager())
         return;
+    const auto window = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(nativeWindowHandle));
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsUnmapped)
+        return setInitialState(display, window, fullScreen);
+
     XEvent event;
     std::memset(&event, 0, sizeof event);
     event.xclient.type = ClientMessage;
-    event.xclient.window = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(nativeWindowHandle));
+    event.xclient.window = window;
     event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = fullScreen ? 1 : 0; // add or remove

@@ -14,7 +14,8 @@ namespace DisplayFullScreen {
 bool isSupportedByWindowManager();
 
 // Asks the window manager to put the window (its X11 handle, as ComponentPeer::getNativeHandle gives it)
-// into full screen or out of it. Nothing without a window manager or an X connection.
+// into full screen or out of it: a shown window by a message, a hidden one by the state it is mapped with (so
+// being shown in full screen gives it no keyboard focus). Nothing without a window manager or an X connection.
 void request(void* nativeWindowHandle, bool fullScreen);
 
 } // namespace DisplayFullScreen

@@ -3,6 +3,7 @@
 #include "visuals/DisplayFullScreen.h"
 #include "visuals/DisplayLayout.h"
 #include "visuals/ProjectionPlacement.h"
+#include "visuals/WindowFocusHints.h"
 
 namespace tavo {
 
@@ -12,11 +13,15 @@ constexpr int displayCheckMilliseconds = 1000;
 
 TavoVisualProjectionWindow::TavoVisualProjectionWindow(const juce::String& title)
     : juce::DocumentWindow(title, juce::Colours::black,
-                           juce::DocumentWindow::closeButton | juce::DocumentWindow::minimiseButton)
+                           juce::DocumentWindow::closeButton | juce::DocumentWindow::minimiseButton, false)
 {
+    setWantsKeyboardFocus(false);
     setUsingNativeTitleBar(true);
     setResizable(true, false);
     setResizeLimits(TavoVisualProjectionView::minimumWidth, TavoVisualProjectionView::minimumHeight, 1 << 16, 1 << 16);
+    // Put on the desktop once its look is settled: JUCE remakes a window that is on the desktop when its title bar
+    // or resizing changes, and brings it to the front active, which shows it and gives it the keyboard.
+    addToDesktop();
     startTimer(displayCheckMilliseconds);
 }
 
@@ -39,19 +44,41 @@ void TavoVisualProjectionWindow::setProjectionView(std::unique_ptr<TavoVisualPro
         setBounds(bounds); // a new content never moves or resizes the window
 }
 
+void TavoVisualProjectionWindow::showWithoutTakingTheKeyboard()
+{
+    auto* peer = getPeer();
+    if (isVisible())
+    {
+        if (peer != nullptr)
+            WindowFocusHints::raiseWithoutFocus(peer->getNativeHandle());
+        return;
+    }
+    if (peer != nullptr)
+    {
+        WindowFocusHints::doNotFocusWhenMapped(peer->getNativeHandle());
+        // A window manager forgets a hidden window's full screen: a window shown in full screen states it again.
+        if (fullScreen)
+            DisplayFullScreen::request(peer->getNativeHandle(), true);
+    }
+    setVisible(true);
+}
+
+int TavoVisualProjectionWindow::getDesktopWindowStyleFlags() const
+{
+    // The flag keeps JUCE from activating the window each time it shows; keys that reach it are still heard.
+    return juce::DocumentWindow::getDesktopWindowStyleFlags() | juce::ComponentPeer::windowIgnoresKeyPresses;
+}
+
+bool TavoVisualProjectionWindow::keyPressed(const juce::KeyPress& key)
+{
+    return onKeyNoControlUsed && onKeyNoControlUsed(key);
+}
+
 void TavoVisualProjectionWindow::closeButtonPressed()
 {
     setVisible(false);
 }
 
-void TavoVisualProjectionWindow::visibilityChanged()
-{
-    juce::DocumentWindow::visibilityChanged();
-    // A window manager forgets a hidden window's full screen; one shown again in full screen asks again.
-    if (isVisible() && fullScreen)
-        if (auto* peer = getPeer())
-            DisplayFullScreen::request(peer->getNativeHandle(), true);
-}
 
 void TavoVisualProjectionWindow::setFrameBounds(juce::Rectangle<int> frame)
 {

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace tavo {
 // the display the window is on (DisplayFullScreen). Once a second it checks that its display is still there
 // (JUCE reads the displays again only when their layout changed, see DisplayLayout); a window whose display
 // went away moves to the main display (in full screen, it stays full screen there).
+// It never takes the keyboard itself: it is shown without being focused, and it asks for the focus neither when
+// shown nor when clicked. A window manager may still give it the focus (a click on it, Alt+Tab): keys that reach it
+// then go to onKeyNoControlUsed, so the main window's keys work there too.
 // Thread: message thread.
 class TavoVisualProjectionWindow final : public juce::DocumentWindow, private juce::Timer
 {
@@ -34,8 +38,15 @@ public:
     // Moves the window to the main display when its display has gone (see ProjectionPlacement::rehome).
     void followDisplays();
 
+    // Shows the window, or raises it when it shows already, leaving the keyboard where it is.
+    void showWithoutTakingTheKeyboard();
+
+    // Keys pressed while the window has the keyboard; answers whether the key was used.
+    std::function<bool(const juce::KeyPress&)> onKeyNoControlUsed;
+
     void closeButtonPressed() override;
-    void visibilityChanged() override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    int getDesktopWindowStyleFlags() const override;
 
 private:
     void timerCallback() override;

@@ -37,6 +37,9 @@ void TavoVisualProjectionWindowController::show(AudioEngine& audioEngine, Langua
         projectionWindow = std::make_unique<TavoVisualProjectionWindow>(
             localizedString(TextKey::visualProjectionWindow, language));
         projectionWindow->setProjectionView(makeView(audioEngine, language));
+        projectionWindow->onKeyNoControlUsed = [this](const juce::KeyPress& key) {
+            return keysForTheMainWindow && keysForTheMainWindow(key);
+        };
     }
     else if (projectionWindow->projectionView() != nullptr)
         projectionWindow->setProjectionView(makeView(audioEngine, language));
@@ -50,11 +53,10 @@ void TavoVisualProjectionWindowController::show(AudioEngine& audioEngine, Langua
             projectionWindow->placeOn(main->userArea);
     }
 
-    projectionWindow->setVisible(true);
-    projectionWindow->toFront(true);
-    juce::Process::makeForegroundProcess();
+    // Full screen first, so a window not yet shown is mapped in it (see DisplayFullScreen::request).
     if (enterFullScreen && ! projectionWindow->isInFullScreen())
         projectionWindow->toggleFullScreen();
+    projectionWindow->showWithoutTakingTheKeyboard();
 }
 
 void TavoVisualProjectionWindowController::refresh(AudioEngine& audioEngine, Language language)

@@ -41,11 +41,14 @@ public:
     std::function<std::optional<Settings>()> settingsSource;
     // How the projection draws: on the graphics card, else (no OpenGL, or only a software one) in software.
     StageSurface::RenderPath renderPath = StageSurface::RenderPath::automatic;
+    // Where keys pressed in the projection window go (the main window's live keys and menu key equivalents);
+    // answers whether the key was used.
+    std::function<bool(const juce::KeyPress&)> keysForTheMainWindow;
 
     // Shows the window, making it when there is none, with new content from the engine's visual engine and
     // the settings. A display given places it on that display's visible area; with none, a window that has
-    // never been placed goes to the main display's visible area. Brought to the front; with enterFullScreen, put
-    // into full screen unless it is already.
+    // never been placed goes to the main display's visible area. Brought to the front without taking the keyboard
+    // (the main window keeps it); with enterFullScreen, put into full screen unless it is already.
     void show(AudioEngine& audioEngine, Language language, std::optional<juce::Displays::Display> display,
               bool enterFullScreen);
     // Gives an existing projection window new content (current settings); nothing else changes: it is not
