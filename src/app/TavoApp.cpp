@@ -210,7 +210,7 @@ void TavoApp::mainWindowResolved()
         display = displays.getPrimaryDisplay();
     if (display == nullptr)
         return;
-    window->setBounds(display->userArea);
+    window->placeFrameWithin(display->userArea);
     initialFrameApplied = true;
 }
 

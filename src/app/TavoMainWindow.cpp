@@ -20,6 +20,19 @@ juce::Point<int> TavoMainWindow::minimumSizeWithin(juce::Rectangle<int> visibleA
     return { std::min(minimumWidth, visibleArea.getWidth()), std::min(minimumHeight, visibleArea.getHeight()) };
 }
 
+std::optional<juce::Rectangle<int>> TavoMainWindow::boundsOnceFrameKnown(juce::Rectangle<int> area,
+                                                                        juce::Rectangle<int> placed,
+                                                                        juce::Rectangle<int> now,
+                                                                        juce::BorderSize<int> frame)
+{
+    // A window manager that frames a window already placed keeps either the window where it was or (most do)
+    // the frame's corner there, which moves the window in by the frame; anything else is the player's doing.
+    const auto leftAlone = now == placed || now == placed.translated(frame.getLeft(), frame.getTop());
+    if (! leftAlone)
+        return std::nullopt;
+    return frame.subtractedFrom(area);
+}
+
 TavoMainWindow::TavoMainWindow() : TavoMainWindow(nullptr, nullptr) {}
 
 TavoMainWindow::TavoMainWindow(std::unique_ptr<ContentView> content, TavoMenuBar* menuBar)
@@ -50,6 +63,42 @@ TavoMainWindow::~TavoMainWindow()
         setMenuBar(nullptr);
     }
     clearContentComponent();
+}
+
+void TavoMainWindow::placeFrameWithin(juce::Rectangle<int> area)
+{
+    stopTimer();
+    if (const auto frame = reportedFrame())
+    {
+        setBounds(frame->subtractedFrom(area));
+        return;
+    }
+    setBounds(area);
+    areaToFill = area;
+    placedInArea = getBounds();
+    // JUCE learns the frame from the window manager's messages but tells no one: look until it knows. Without a
+    // window manager it never does, which costs a glance five times a second.
+    startTimer(200);
+}
+
+std::optional<juce::BorderSize<int>> TavoMainWindow::reportedFrame() const
+{
+    if (const auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+    return std::nullopt;
+}
+
+void TavoMainWindow::timerCallback()
+{
+    const auto frame = reportedFrame();
+    if (! frame.has_value())
+        return;
+    stopTimer();
+    if (isFullScreen())
+        return;
+    if (const auto bounds = boundsOnceFrameKnown(areaToFill, placedInArea, getBounds(), *frame))
+        setBounds(*bounds);
 }
 
 ContentView* TavoMainWindow::contentView() const

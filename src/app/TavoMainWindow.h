@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavo {
 
@@ -17,7 +18,7 @@ class TavoMenuBar;
 // manager's close, ask the application to quit (the save-before-quit handshake decides). It shows the tooltips
 // of every window of the application while it is open.
 // Thread: message thread only.
-class TavoMainWindow final : public juce::DocumentWindow
+class TavoMainWindow final : public juce::DocumentWindow, private juce::Timer
 {
 public:
     static constexpr int minimumWidth = 1024;
@@ -44,9 +45,25 @@ public:
     // The least size of the window, frame included, on a display with that visible area.
     static juce::Point<int> minimumSizeWithin(juce::Rectangle<int> visibleArea);
 
+    // Places the window so that its frame, the window manager's title bar and borders included, fills the area.
+    // A window manager reports the frame only once the window shows, sometimes late: until then the window
+    // itself fills the area, and once the frame is known it is placed again (see boundsOnceFrameKnown).
+    void placeFrameWithin(juce::Rectangle<int> area);
+    // Where a window put at `placed` to fill `area`, and now at `now`, goes once its window manager has reported
+    // the frame: inside the frame that fills the area; none when the player has moved or resized it meanwhile.
+    static std::optional<juce::Rectangle<int>> boundsOnceFrameKnown(juce::Rectangle<int> area,
+                                                                    juce::Rectangle<int> placed,
+                                                                    juce::Rectangle<int> now,
+                                                                    juce::BorderSize<int> frame);
+
 private:
+    std::optional<juce::BorderSize<int>> reportedFrame() const;
+    void timerCallback() override;
+
     TavoMenuBar* menus;
     juce::TooltipWindow tooltips;
+    juce::Rectangle<int> areaToFill;    // while the window waits for its frame to be reported
+    juce::Rectangle<int> placedInArea;
 };
 
 } // namespace tavo

@@ -8,6 +8,7 @@
 #include "engine/AudioEngine.h"
 #include "model/AppState.h"
 #include "support/JackServer.h"
+#include "support/Openbox.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScriptedDialogs.h"
 #include "support/UniqueTempFolder.h"
@@ -112,6 +113,24 @@ protected:
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     }
 
+    // Waits, running the message loop, until the window manager shows the main window's frame, title bar
+    // included, exactly on the display's work area (each look runs xprop and xwininfo, so the hang guard goes by
+    // the clock; it is not a speed check).
+    void expectFrameOnTheWorkArea()
+    {
+        const auto window = reinterpret_cast<unsigned long>(app->mainWindow()->getWindowHandle());
+        std::optional<juce::Rectangle<int>> frame, area;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        do
+        {
+            pump(50);
+            frame = frameOnScreen(window);
+            area = workArea();
+        } while (! (frame.has_value() && frame == area) && std::chrono::steady_clock::now() < end);
+        EXPECT_TRUE(frame.has_value() && frame == area) << "frame " << (frame ? frame->toString() : "not reported")
+                                                        << ", work area " << (area ? area->toString() : "none");
+    }
+
     std::vector<std::string> pluginNames() const
     {
         std::vector<std::string> names;
@@ -167,6 +186,27 @@ TEST_F(AppStartup, OpensTheMainWindowWithTheDefaultSetlistAndTheMenuBar)
     EXPECT_TRUE(pumpUntil([&] { return app->menuBar().getMenuBarNames()[1] == "Datei"; }, 5000));
     app->mainWindowResolved();
     EXPECT_EQ(window->getBounds(), juce::Rectangle<int>(10, 10, 1100, 800));
+}
+
+// Under a window manager the player sees the whole window, its title bar on the screen and its bottom edge at
+// the bottom of the visible area: the frame fills the display's visible area. (Runs under openbox from the start:
+// tests/support/own-display.sh --window-manager.)
+TEST_F(AppStartup, UnderAWindowManagerTheFrameFillsTheVisibleArea)
+{
+    start();
+    ASSERT_TRUE(pumpUntil([&] { return app->didApplyInitialWindowFrame(); }));
+    expectFrameOnTheWorkArea();
+}
+
+// A window manager that reports the frame only after the window was placed (here one that starts later) gets
+// it fitted all the same. (Runs on a display of its own with no window manager until it starts one.)
+TEST_F(AppStartup, UnderAWindowManagerThatReportsTheFrameLateTheFrameStillFillsTheVisibleArea)
+{
+    start();
+    ASSERT_TRUE(pumpUntil([&] { return app->didApplyInitialWindowFrame(); }));
+    Openbox manager;
+    ASSERT_TRUE(manager.managing()) << "openbox manages the display";
+    expectFrameOnTheWorkArea();
 }
 
 // The window is painted before its slow start-up steps (the engine's first start and the output device, the

@@ -2,6 +2,7 @@
 // a click on the menu bar, then the popup's arrow keys), its key equivalents and its alerts.
 #include "controls/TavoLookAndFeel.h"
 #include "model/SetlistJson.h"
+#include "support/CommandOutput.h"
 #include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +46,7 @@ void writeText(const std::filesystem::path& file, const std::string& text)
 // What a shell command printed (its standard output), trimmed of the final line break.
 std::string output(const std::string& command)
 {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[256];
-        while (const auto n = fread(buffer, 1, sizeof buffer, pipe))
-            text.append(buffer, n);
-        pclose(pipe);
-    }
+    auto text = commandOutput(command);
     while (! text.empty() && text.back() == '\n')
         text.pop_back();
     return text;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "app/TavoMainWindow.h"
 
@@ -38,6 +39,31 @@ TEST(TavoMainWindow, ItsLeastSizeIs1024By768UnlessTheDisplayShowsLess)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TavoMainWindow::minimumSizeWithin(c.visibleArea), c.least) << c.visibleArea.toString();
+}
+
+// A window placed before its window manager reported the frame is placed again once it has, so that the frame
+// fills the area, unless the player has moved or resized it meanwhile.
+TEST(TavoMainWindow, OnceItsFrameIsKnownAWindowThePlayerLeftAloneIsPlacedAgain)
+{
+    const juce::Rectangle<int> area { 0, 32, 1366, 736 };
+    const juce::BorderSize<int> frame { 20, 1, 5, 1 }; // top, left, bottom, right
+    const auto fitted = frame.subtractedFrom(area);
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> now;
+        std::optional<juce::Rectangle<int>> placedAgain;
+    };
+    const Case cases[] = {
+        { "where it was put", area, fitted },
+        { "its frame put where it was (most window managers)", area.translated(1, 20), fitted },
+        { "moved by the player", area.translated(40, 60), std::nullopt },
+        { "moved up and left by the frame's size (no window manager's doing)", area.translated(-1, -20), std::nullopt },
+        { "resized by the player", area.withSizeKeepingCentre(1200, 700), std::nullopt },
+        { "made narrower by the player", area.withWidth(1300), std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TavoMainWindow::boundsOnceFrameKnown(area, area, c.now, frame), c.placedAgain) << c.what;
 }
 
 } // namespace
