@@ -8,7 +8,20 @@
 //    reply came too late;
 //  - the memory each host adds (resident and proportional, from /proc);
 //  - instantiate-to-ready: from asking a pre-started host for a plug-in to having the instance, against a
-//    host started for the request, and against an in-process instantiation.
+//    host started for the request, and against an in-process instantiation;
+//  - continuity at a device's pace, for 64, 128 and 256 frames, on the machine as it is and with six busy loops
+//    (child processes, killed by their ids when the case ends) beside it: the same 8 strips in process and with
+//    their instruments in hosts, rendered in turns of a few seconds (so both sides see the same machine), one
+//    block per period. A strip-block is silent when a host's answer came too late for it, and every strip's
+//    block is when the whole block finished after its period (a device would have played a gap): the silent
+//    strip-blocks per minute of each side; and the MIDI lost: refused by a full queue, or never sent to a host
+//    (after each turn a few more blocks let the hosts take what waits).
+//
+// Options: --realtime (the rendering thread at SCHED_FIFO 10), --seconds=N (continuity: seconds per side and
+// case, 60 by default; 0 leaves it out), --frames=N (continuity at one block size only), --continuity-only,
+// --compare (continuity: the other ways of crossing in real time too, each in turn with the others and in process:
+// as before all of this, in step, half a block from each start, the hosts' priority a notch under Tavo's or at
+// it), and, to make another way the one measured: --in-step, --half-block-deadline, --hosts-below-renderer.
 
 #include "BenchPlugins.h"
 
@@ -23,6 +36,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -31,9 +45,12 @@
 #include <sstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <pthread.h>
 #include <sched.h>
+#include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -102,11 +119,11 @@ double selfCpuSeconds()
 // Eight instrument strips with Delay and Ambience, three notes held on each, in one engine.
 struct Rig
 {
-    explicit Rig(bool outOfProcess)
+    explicit Rig(bool outOfProcess, int frames = blockSize) : frames(frames), buffer(2, frames)
     {
         EngineGraph::Options options;
         options.sampleRate = sampleRate;
-        options.blockSize = blockSize;
+        options.blockSize = frames;
         engine = AudioEngine::create(scheduler, options);
         scheduler.runDue();
         OutOfProcessOptions hosts;
@@ -171,15 +188,43 @@ struct Rig
         for (const auto& strip : strips)
             for (const int note : { 48, 55, 64 })
                 if (auto* hosted = AudioEngine::hostedPlugin(strip->instrumentNode.get().get()))
-                    hosted->sendMidiEvent(0x90, note, 90);
+                    (hosted->sendMidiEvent(0x90, note, 90) ? midiQueued : midiRefused) += 1;
     }
 
+    // MIDI events the hosts have been sent (with a block's request) so far.
+    std::uint64_t midiDelivered() const
+    {
+        std::uint64_t delivered = 0;
+        for (auto* remote : remotes())
+            delivered += remote->deliveredMidiEvents();
+        return delivered;
+    }
+
+    // The notes are struck again every half second.
+    int strikeEvery() const { return static_cast<int>(0.5 * sampleRate / frames); }
+
+    int frames;
     VirtualScheduler scheduler;
     std::shared_ptr<AudioEngine> engine;
     std::vector<std::shared_ptr<AudioChannel>> strips;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::AudioBuffer<float> buffer;
     int block = 0;
+    std::uint64_t midiQueued = 0;  // events the strips' queues took
+    std::uint64_t midiRefused = 0; // events a full queue refused (lost before any crossing)
 };
+
+// Whether the rendering thread renders at SCHED_FIFO 10 (--realtime), as under a real-time JACK server.
+bool renderingInRealTime = false;
+
+// The calling thread at SCHED_FIFO 10, or back to ordinary scheduling; only while it renders, so that the
+// threads the engine starts, and the hosts (with every thread of theirs), do not inherit the priority: on stage
+// only the audio thread has it, and the hosts' rendering threads follow it. Whether that was allowed.
+bool renderAtRealTimePriority(bool realTime)
+{
+    sched_param parameters {};
+    parameters.sched_priority = realTime ? 10 : 0;
+    return pthread_setschedparam(pthread_self(), realTime ? SCHED_FIFO : SCHED_OTHER, &parameters) == 0;
+}
 
 std::unique_ptr<Rig> inProcess;
 std::unique_ptr<Rig> outOfProcess;
@@ -224,7 +269,7 @@ void setHostsRealTime(Rig& rig, bool realTime)
     for (auto* remote : rig.remotes())
     {
         remote->setNonRealtime(! realTime);
-        remote->prepareToPlay(sampleRate, blockSize);
+        remote->prepareToPlay(sampleRate, rig.frames);
     }
 }
 
@@ -429,6 +474,225 @@ void printMemory()
                 idlePss / 1e6);
 }
 
+
+// --- Continuity at a device's pace ---
+
+// Processes that keep cores busy at ordinary priority, as other programs on the machine would: each a child
+// spinning until it is killed, by its process id, when the case ends.
+class BusyLoops
+{
+public:
+    explicit BusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const pid_t pid = fork();
+            if (pid == 0)
+            {
+                sched_param ordinary {};
+                sched_setscheduler(0, SCHED_OTHER, &ordinary); // not the benchmark's real-time priority
+                for (;;)
+                    asm volatile("" ::: "memory");
+            }
+            if (pid > 0)
+                pids.push_back(pid);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (const auto pid : pids)
+            kill(pid, SIGKILL);
+        for (const auto pid : pids)
+            waitpid(pid, nullptr, 0);
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::vector<pid_t> pids;
+};
+
+struct Continuity
+{
+    std::int64_t blocks = 0;
+    std::int64_t late = 0;   // blocks whose rendering ended after their period
+    std::int64_t wokeLate = 0;    // ...of which the rendering thread woke more than half a period late
+    std::int64_t renderedLong = 0; // ...of which the rendering took more than half a period
+    std::uint64_t missed = 0; // strip-blocks silent because a host answered too late
+    std::uint64_t midiSent = 0;
+    std::uint64_t midiLost = 0; // refused by a full queue, or never handed to a host
+    double seconds = 0;
+
+    double silentPerMinute() const
+    {
+        return seconds > 0 ? 60.0 * (static_cast<double>(missed) + static_cast<double>(late) * stripCount) / seconds
+                           : 0.0;
+    }
+};
+
+timespec plus(timespec time, long nanos)
+{
+    time.tv_nsec += nanos;
+    while (time.tv_nsec >= 1'000'000'000)
+    {
+        time.tv_nsec -= 1'000'000'000;
+        ++time.tv_sec;
+    }
+    return time;
+}
+
+std::int64_t nanosOf(const timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// Renders one block per period for the given time, as a device asks for them. A block that ends after its
+// period is late (a device would have played a gap); the device then starts again from now.
+void renderAtADevicesPace(Rig& rig, double seconds, Continuity& tally)
+{
+    const auto period = static_cast<long>(1e9 * rig.frames / sampleRate);
+    const auto missedBefore = missedBlocks(rig);
+    const auto queuedBefore = rig.midiQueued;
+    const auto refusedBefore = rig.midiRefused;
+    const auto deliveredBefore = rig.midiDelivered();
+    const auto blocks = static_cast<std::int64_t>(seconds * sampleRate / rig.frames);
+    timespec next {};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (std::int64_t i = 0; i < blocks; ++i)
+    {
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        timespec woke {};
+        clock_gettime(CLOCK_MONOTONIC, &woke);
+        if (rig.block++ % rig.strikeEvery() == 0)
+            rig.holdNotes();
+        rig.engine->engine().renderOffline(rig.buffer);
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const auto wokeAfter = nanosOf(woke) - nanosOf(next);
+        next = plus(next, period);
+        if (nanosOf(now) > nanosOf(next))
+        {
+            ++tally.late;
+            tally.wokeLate += wokeAfter > period / 2 ? 1 : 0;
+            tally.renderedLong += nanosOf(now) - nanosOf(woke) > period / 2 ? 1 : 0;
+            next = now;
+        }
+    }
+    tally.blocks += blocks;
+    tally.seconds += static_cast<double>(blocks) * rig.frames / sampleRate;
+    tally.missed += missedBlocks(rig) - missedBefore;
+
+    // MIDI a busy host could not take yet goes with a later block: a few more blocks (not counted above) let the
+    // hosts catch up, and what they were never sent is lost.
+    const auto queued = rig.midiQueued - queuedBefore;
+    if (! rig.remotes().empty())
+        for (int i = 0; i < 1000 && rig.midiDelivered() - deliveredBefore < queued; ++i)
+            rig.engine->engine().renderOffline(rig.buffer);
+    const auto delivered = rig.remotes().empty() ? queued : rig.midiDelivered() - deliveredBefore;
+    const auto refused = rig.midiRefused - refusedBefore;
+    tally.midiSent += queued + refused;
+    tally.midiLost += refused + (queued > delivered ? queued - delivered : 0);
+}
+
+std::string loadAverage()
+{
+    double load[3] {};
+    if (getloadavg(load, 3) != 3)
+        return "?";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", load[0]);
+    return text;
+}
+
+// A way of crossing to the hosts in real time, as the benchmark compares them.
+struct Way
+{
+    std::string name;
+    RemotePluginInstance::RealTimeRendering rendering;
+};
+
+std::vector<Way> waysToCompare(const RemotePluginInstance::RealTimeRendering& chosen, bool compare)
+{
+    std::vector<Way> ways { { "out of process", chosen } };
+    if (! compare)
+        return ways;
+    using R = RemotePluginInstance::RealTimeRendering;
+    ways.push_back({ "as before (in step, half a block from each start, hosts at Tavo's priority)",
+                     R { false, false, false } });
+    R inStep = chosen;
+    inStep.instrumentsOneBlockAhead = false;
+    ways.push_back({ "in step", inStep });
+    R halfBlock = chosen;
+    halfBlock.blockDeadline = false;
+    ways.push_back({ "half a block from each start", halfBlock });
+    R priority = chosen;
+    priority.hostsBelowRenderer = ! chosen.hostsBelowRenderer;
+    ways.push_back({ priority.hostsBelowRenderer ? "hosts a notch under Tavo's priority" : "hosts at Tavo's priority",
+                     priority });
+    return ways;
+}
+
+std::string describe(const RemotePluginInstance::RealTimeRendering& rendering)
+{
+    return std::string(rendering.instrumentsOneBlockAhead ? "instruments one block ahead" : "in step") + ", waits " +
+           (rendering.blockDeadline ? "until the block's deadline" : "half a block from each start") + ", hosts " +
+           (rendering.hostsBelowRenderer ? "a notch under Tavo's priority" : "at Tavo's priority");
+}
+
+void measureContinuity(double secondsPerSide, const std::vector<int>& frameSizes, bool compare)
+{
+    const auto chosen = RemotePluginInstance::realTimeRendering();
+    const auto ways = waysToCompare(chosen, compare);
+    std::printf("\nContinuity at a device's pace (48 kHz, %d strips; out of process: %s); %.0f s per side and case, "
+                "in turns of 5 s:\n",
+                stripCount, describe(chosen).c_str(), secondsPerSide);
+    std::printf("| frames | beside it | load average | side | silent strip-blocks/min | late blocks (woke late, "
+                "rendered long) | strip-blocks lost to late hosts | MIDI lost |\n|---|---|---|---|---|---|---|---|\n");
+    for (const int frames : frameSizes)
+    {
+        Rig local(false, frames);
+        Rig hosted(true, frames);
+        setHostsRealTime(hosted, true);
+        renderAtRealTimePriority(renderingInRealTime);
+        for (const int busy : { 0, 6 })
+        {
+            const auto loadBefore = loadAverage();
+            Continuity in;
+            std::vector<Continuity> out(ways.size());
+            {
+                BusyLoops loops(busy);
+                constexpr double turn = 5.0;
+                for (double done = 0; done < secondsPerSide; done += turn)
+                {
+                    const double length = std::min(turn, secondsPerSide - done);
+                    renderAtADevicesPace(local, length, in);
+                    for (std::size_t w = 0; w < ways.size(); ++w)
+                    {
+                        RemotePluginInstance::setRealTimeRendering(ways[w].rendering);
+                        renderAtADevicesPace(hosted, length, out[w]);
+                    }
+                }
+            }
+            RemotePluginInstance::setRealTimeRendering(chosen);
+            const auto load = loadBefore + " to " + loadAverage();
+            const auto row = [&](const std::string& side, const Continuity& c) {
+                std::printf("| %d | %s | %s | %s | %.1f | %lld of %lld (%lld, %lld) | %llu | %llu of %llu |\n", frames,
+                            busy == 0 ? "nothing" : "6 busy loops", load.c_str(), side.c_str(), c.silentPerMinute(),
+                            static_cast<long long>(c.late), static_cast<long long>(c.blocks),
+                            static_cast<long long>(c.wokeLate), static_cast<long long>(c.renderedLong),
+                            static_cast<unsigned long long>(c.missed), static_cast<unsigned long long>(c.midiLost),
+                            static_cast<unsigned long long>(c.midiSent));
+            };
+            row("in process", in);
+            for (std::size_t w = 0; w < ways.size(); ++w)
+                row(ways[w].name, out[w]);
+            std::fflush(stdout);
+        }
+        renderAtRealTimePriority(false);
+        setHostsRealTime(hosted, false);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -466,22 +730,62 @@ int main(int argc, char** argv)
 
         // As on stage: the rendering thread (Tavo's audio thread) at a real-time priority above the hosts'.
         bool realtime = false;
+        bool continuityOnly = false;
+        std::vector<int> continuityFrames { 64, 128, 256 };
+        bool compareWays = false;
+        double continuitySeconds = 60.0;
+        auto rendering = RemotePluginInstance::realTimeRendering();
+        std::vector<char*> rest { argv[0] };
         for (int i = 1; i < argc; ++i)
-            realtime = realtime || std::string(argv[i]) == "--realtime";
+        {
+            const std::string argument = argv[i];
+            if (argument == "--realtime")
+                realtime = true;
+            else if (argument == "--continuity-only")
+                continuityOnly = true;
+            else if (argument.rfind("--frames=", 0) == 0)
+                continuityFrames = std::vector<int> { std::atoi(argument.c_str() + 9) };
+            else if (argument.rfind("--seconds=", 0) == 0)
+                continuitySeconds = std::max(0.0, std::atof(argument.c_str() + 10));
+            else if (argument == "--compare")
+                compareWays = true;
+            else if (argument == "--in-step")
+                rendering.instrumentsOneBlockAhead = false;
+            else if (argument == "--half-block-deadline")
+                rendering.blockDeadline = false;
+            else if (argument == "--hosts-below-renderer")
+                rendering.hostsBelowRenderer = true;
+            else
+                rest.push_back(argv[i]);
+        }
+        RemotePluginInstance::setRealTimeRendering(rendering);
+        argc = static_cast<int>(rest.size());
+        argv = rest.data();
         if (realtime)
         {
-            sched_param parameters {};
-            parameters.sched_priority = 10;
-            realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0;
+            realtime = renderAtRealTimePriority(true);
+            renderAtRealTimePriority(false);
+            renderingInRealTime = realtime;
         }
         std::printf("Rendering thread (followed by the hosts' rendering threads): %s\n",
                     realtime ? "SCHED_FIFO 10" : "ordinary scheduling");
 
         benchmark::Initialize(&argc, argv);
+        if (continuityOnly)
+        {
+            if (continuitySeconds > 0)
+                measureContinuity(continuitySeconds, continuityFrames, compareWays);
+            benchmark::Shutdown();
+            scanner = nullptr;
+            plugins = nullptr;
+            return 0;
+        }
         inProcess = std::make_unique<Rig>(false);
         outOfProcess = std::make_unique<Rig>(true);
         Reporter reporter;
+        renderAtRealTimePriority(renderingInRealTime);
         benchmark::RunSpecifiedBenchmarks(&reporter);
+        renderAtRealTimePriority(false);
 
         const double a = reporter.median("BM_Render/a_in_process");
         const double b = reporter.median("BM_Render/b_serial");
@@ -518,6 +822,12 @@ int main(int argc, char** argv)
                     reporter.median("BM_InstantiateToReady/prestarted"),
                     reporter.median("BM_InstantiateToReady/started_for_it"), reporter.median("BM_InstantiateInProcess"));
         printMemory();
+        if (continuitySeconds > 0)
+        {
+            outOfProcess.reset(); // their hosts would only compete for the cores
+            inProcess.reset();
+            measureContinuity(continuitySeconds, continuityFrames, compareWays);
+        }
 
         benchmark::Shutdown();
         outOfProcess.reset();

@@ -489,6 +489,11 @@ std::uint64_t RemotePluginInstance::renderedBlocks() const
     return shared->client.renderedBlocks();
 }
 
+std::uint64_t RemotePluginInstance::deliveredMidiEvents() const
+{
+    return shared->client.sentMidiEvents();
+}
+
 void RemotePluginInstance::setHostLostHandler(std::function<void(const std::string& reason)> handler)
 {
     lostHandler = std::move(handler);

@@ -72,6 +72,8 @@ public:
     std::string hostLostReason() const;
     std::uint64_t missedBlocks() const;
     std::uint64_t renderedBlocks() const;
+    // MIDI events the host has been sent with its blocks.
+    std::uint64_t deliveredMidiEvents() const;
     // Runs once on the message thread when the host is lost (at once when it already is).
     void setHostLostHandler(std::function<void(const std::string& reason)> handler);
     // The plug-in's latest state Tavo holds: reported by the host, saved from or restored into the plug-in.

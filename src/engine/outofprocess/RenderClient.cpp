@@ -154,6 +154,7 @@ void RenderClient::send() noexcept
     header.numOutputChannels =
         static_cast<std::uint32_t>(std::clamp(pendingOutputChannels, 0, static_cast<int>(RenderBlock::maxChannels)));
     header.numMidiEvents = events;
+    midiSent.fetch_add(events, std::memory_order_relaxed);
     auto [policy, priority] = renderingThreadScheduling();
     if (policy == SCHED_FIFO || policy == SCHED_RR)
         priority = std::max(sched_get_priority_min(policy), priority - timing.hostPriorityBelow);

@@ -49,7 +49,8 @@ public:
         std::uint32_t hangBlocks = 8;         // blocks without any answer before the host counts as hung...
         std::int64_t hangNanos = 250'000'000; // ...and for at least this long
         // How far under Tavo's rendering thread the host's rendering thread runs, when Tavo's has a real-time
-        // priority (0: at the same priority, Tavo's choice: a notch under lost more blocks on a loaded machine).
+        // priority (0: at the same priority, Tavo's choice: a host on the same core gets it whenever Tavo's thread
+        // yields while it waits; a notch under measured no better).
         int hostPriorityBelow = 0;
     };
 
@@ -83,6 +84,8 @@ public:
     // Blocks lost (silent because the host's answer was late), one per block.
     std::uint64_t missedBlocks() const noexcept { return missed.load(std::memory_order_relaxed); }
     std::uint64_t renderedBlocks() const noexcept { return rendered.load(std::memory_order_relaxed); }
+    // MIDI events sent to the host with a block's request.
+    std::uint64_t sentMidiEvents() const noexcept { return midiSent.load(std::memory_order_relaxed); }
     bool hangDetected() const noexcept { return hang.load(std::memory_order_acquire); }
 
     // The play head's position as the block carries it (also used by tests).
@@ -120,6 +123,7 @@ private:
     std::atomic<bool> hang { false };
     std::atomic<std::uint64_t> missed { 0 };
     std::atomic<std::uint64_t> rendered { 0 };
+    std::atomic<std::uint64_t> midiSent { 0 };
 };
 
 } // namespace tavo
