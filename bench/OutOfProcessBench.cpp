@@ -521,6 +521,7 @@ struct Continuity
     std::uint64_t missed = 0; // strip-blocks silent because a host answered too late
     std::uint64_t midiSent = 0;
     std::uint64_t midiLost = 0; // refused by a full queue, or never handed to a host
+    std::size_t hostsLost = 0;  // hosts lost (killed as hung, or dead) by the end
     double seconds = 0;
 
     double silentPerMinute() const
@@ -592,6 +593,9 @@ void renderAtADevicesPace(Rig& rig, double seconds, Continuity& tally)
     const auto refused = rig.midiRefused - refusedBefore;
     tally.midiSent += queued + refused;
     tally.midiLost += refused + (queued > delivered ? queued - delivered : 0);
+    const auto remotes = rig.remotes();
+    tally.hostsLost = static_cast<std::size_t>(
+        std::count_if(remotes.begin(), remotes.end(), [](auto* remote) { return remote->isHostLost(); }));
 }
 
 std::string loadAverage()
@@ -647,7 +651,7 @@ void measureContinuity(double secondsPerSide, const std::vector<int>& frameSizes
                 "in turns of 5 s:\n",
                 stripCount, describe(chosen).c_str(), secondsPerSide);
     std::printf("| frames | beside it | load average | side | silent strip-blocks/min | late blocks (woke late, "
-                "rendered long) | strip-blocks lost to late hosts | MIDI lost |\n|---|---|---|---|---|---|---|---|\n");
+                "rendered long) | strip-blocks lost to late hosts | MIDI lost (hosts lost) |\n|---|---|---|---|---|---|---|---|\n");
     for (const int frames : frameSizes)
     {
         Rig local(false, frames);
@@ -676,12 +680,12 @@ void measureContinuity(double secondsPerSide, const std::vector<int>& frameSizes
             RemotePluginInstance::setRealTimeRendering(chosen);
             const auto load = loadBefore + " to " + loadAverage();
             const auto row = [&](const std::string& side, const Continuity& c) {
-                std::printf("| %d | %s | %s | %s | %.1f | %lld of %lld (%lld, %lld) | %llu | %llu of %llu |\n", frames,
+                std::printf("| %d | %s | %s | %s | %.1f | %lld of %lld (%lld, %lld) | %llu | %llu of %llu (%zu) |\n", frames,
                             busy == 0 ? "nothing" : "6 busy loops", load.c_str(), side.c_str(), c.silentPerMinute(),
                             static_cast<long long>(c.late), static_cast<long long>(c.blocks),
                             static_cast<long long>(c.wokeLate), static_cast<long long>(c.renderedLong),
                             static_cast<unsigned long long>(c.missed), static_cast<unsigned long long>(c.midiLost),
-                            static_cast<unsigned long long>(c.midiSent));
+                            static_cast<unsigned long long>(c.midiSent), c.hostsLost);
             };
             row("in process", in);
             for (std::size_t w = 0; w < ways.size(); ++w)
