@@ -1,5 +1,6 @@
 #include "app/ContentView.h"
 
+#include "app/ModifierKeysSync.h"
 #include "app/NotificationCenter.h"
 #include "app/TavoCommands.h"
 #include "controls/TavoLookAndFeel.h"
@@ -107,6 +108,12 @@ void ContentView::followState()
     legend.setLanguage(state.language.get());
     liveModeChanged();
     updateOverlay();
+}
+
+void ContentView::focusOfChildComponentChanged(FocusChangeType)
+{
+    if (hasKeyboardFocus(true))
+        ModifierKeysSync::followServer();
 }
 
 std::optional<AudioUnitLoadingModal::Parameters> ContentView::loadingModalParameters() const

@@ -97,6 +97,10 @@ private:
     AudioUnitLoadingModal overlay;
     juce::Rectangle<int> headerDivider, columnDivider;
     std::vector<Subscription> subscriptions;
+
+    // The keyboard coming into the view from outside it (the window activated again) reads which of Shift, Ctrl
+    // and Alt are held from the X server: their releases may have gone to a window that had closed.
+    void focusOfChildComponentChanged(FocusChangeType) override;
 };
 
 } // namespace tavo

@@ -355,6 +355,21 @@ TEST_F(LiveModeClicks, EveryLiveKeyWorksAtOnceAfterAClickOnAnyControl)
     }
 }
 
+// Ctrl and Alt whose releases reached no window of Tavo's (the projection closed on Ctrl+Alt+W before they came,
+// or another application had the keyboard) are not taken as held once the window has the keyboard again: the
+// keys that follow are live keys, not Ctrl+Alt and a key. (Nothing is held on the test display.)
+TEST_F(LiveModeClicks, CtrlAndAltReleasedElsewhereAreNotHeldOnceTheWindowHasTheKeyboardAgain)
+{
+    peer().handleFocusLoss();
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys(juce::ModifierKeys::ctrlModifier
+                                                              | juce::ModifierKeys::altModifier);
+    peer().handleFocusGain();
+    const bool muted = engine->channels()[0]->mute.get();
+    peer().handleKeyPress('1', '1'); // read with the modifiers JUCE takes as held, as a key from the X server is
+    EXPECT_NE(engine->channels()[0]->mute.get(), muted) << "1 mutes strip 1";
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+}
+
 // The tempo field holds the keys while the player types in it, and gives them back on Return, on Escape and on
 // a click elsewhere.
 TEST_F(LiveModeClicks, TheTempoFieldHoldsTheKeysOnlyWhileEdited)
