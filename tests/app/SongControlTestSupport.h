@@ -156,7 +156,7 @@ protected:
     }
 
     // Runs the message loop for a while, so loads that were going to report have done so.
-    void settle(int rounds = 200) { pump([] { return false; }, rounds); }
+    void settle(int rounds = 200) { HostingFixture::settle(rounds); }
 
     // Standard output written while the callable runs.
     template <typename Fn>

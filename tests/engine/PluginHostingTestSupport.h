@@ -7,6 +7,7 @@
 #include "engine/hosting/InstalledPluginScanner.h"
 #include "engine/hosting/PluginPath.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -77,7 +78,7 @@ protected:
         // Work still queued for the pool finishes, and its instances are released, while the loop runs.
         engine->pluginPoolQueue().drain();
         engine.reset();
-        pump([] { return false; }, 5);
+        settle(5);
     }
 
     static PluginComponent component(const std::vector<PluginComponent>& list, const std::string& name)
@@ -91,10 +92,19 @@ protected:
     static PluginComponent instrument(const std::string& name) { return component(instruments, name); }
     static PluginComponent effect(const std::string& name) { return component(effects, name); }
 
-    // Runs the message loop and the engine's main-thread work until the condition holds (or a time limit).
-    void pump(const std::function<bool()>& condition, int rounds = 2000)
+    // Runs the message loop and the engine's main-thread work until the condition holds. The limit only guards
+    // against a hang: on a busy machine a plug-in host can take seconds to start and load.
+    void pump(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::minutes(1))
     {
-        for (int i = 0; i < rounds && ! condition(); ++i)
+        const auto giveUp = std::chrono::steady_clock::now() + limit;
+        while (! condition() && std::chrono::steady_clock::now() < giveUp)
+            settle(1);
+    }
+
+    // Runs the message loop and the engine's main-thread work for some rounds (2 ms each at least).
+    void settle(int rounds)
+    {
+        for (int i = 0; i < rounds; ++i)
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
             scheduler.runDue();

@@ -28,7 +28,7 @@ protected:
     void pick(juce::Colour colour)
     {
         SharedColourPanel::shared().selector().setCurrentColour(colour, juce::sendNotification);
-        pump([] { return false; }, 5);
+        settle(5);
     }
 
     void playNote(std::uint8_t note = 60) { engine->routeMIDI(0x90, note, 100); }

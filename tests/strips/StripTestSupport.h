@@ -43,7 +43,7 @@ protected:
         strips.clear();
         master.reset();
         // Popovers and sheets closed by the strips are deleted by the message loop.
-        pump([] { return false; }, 5);
+        settle(5);
         appState.reset();
         HostingFixture::TearDown();
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
@@ -100,7 +100,7 @@ protected:
     {
         ASSERT_TRUE(button.isEnabled()) << button.getName();
         button.triggerClick();
-        pump([] { return false; }, 3);
+        settle(3);
     }
 
     // A plain click (press and release without moving) at a point of the component, with the given modifiers.
@@ -121,7 +121,7 @@ protected:
     void type(juce::TextEditor& field, const juce::String& newText)
     {
         field.setText(newText, true);
-        pump([] { return false; }, 3);
+        settle(3);
     }
 
     // Runs a menu item as choosing it would; fails when it is missing or disabled.

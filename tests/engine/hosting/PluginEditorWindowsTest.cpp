@@ -133,7 +133,7 @@ TEST_F(PluginEditors, EditorsCloseBeforeTheirPluginsLeave)
     const std::weak_ptr<juce::AudioProcessor> plugin = other->instrumentNode.get()->sharedProcessor();
     engine->engine().detach(other->instrumentNode.get());
     other->instrumentNode = nullptr;
-    pump([] { return false; }, 5);
+    settle(5);
     EXPECT_FALSE(plugin.expired());
     engine->closeAudioUnitEditor("instrument:" + other->id.toString());
 }

@@ -312,7 +312,7 @@ TEST_F(PluginHosting, LateCompletionsForARemovedStripChangeNothing)
     const auto attachedBefore = engine->engine().attachedCount();
 
     pump([&] { return instrumentLoaded.has_value() && effectLoaded.has_value(); });
-    pump([] { return false; }, 20);
+    settle(20);
     EXPECT_EQ(instrumentLoaded, std::optional<bool>(false));
     EXPECT_EQ(effectLoaded, std::optional<bool>(false));
     EXPECT_FALSE(restored);

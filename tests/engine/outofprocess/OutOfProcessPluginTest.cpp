@@ -136,9 +136,9 @@ protected:
         plugin->prepareToPlay(48000.0, blockSize);
     }
 
-    void waitForStatus(const AudioChannel& channel, const std::string& status, int rounds = 5000)
+    void waitForStatus(const AudioChannel& channel, const std::string& status)
     {
-        pump([&] { return channel.status.get() == status; }, rounds);
+        pump([&] { return channel.status.get() == status; });
         ASSERT_EQ(channel.status.get(), status);
     }
 };
@@ -251,7 +251,7 @@ TEST_F(OutOfProcessPlugins, StateTextsAreTheSameAsInProcessAndRoundTripThroughTh
         renderPeak(1);
         captured = engine->captureInstrumentState(*channel);
         return captured != initial;
-    }, 500);
+    });
     ASSERT_TRUE(captured.has_value());
     ASSERT_NE(captured, initial);
 
@@ -331,7 +331,7 @@ TEST_F(OutOfProcessPlugins, AnEffectThatFailsInProcessRunsInAHostOnTheRetry)
 
     // Its host dies: the slot stays with the state the effect had, and the strip plays on without it.
     delay->plugin().getParameters()[0]->setValueNotifyingHost(0.8f);
-    pump([&] { return std::abs(delay->plugin().getParameters()[0]->getValue() - 0.8f) < 0.01f; }, 100);
+    pump([&] { return std::abs(delay->plugin().getParameters()[0]->getValue() - 0.8f) < 0.01f; });
     renderPeak(2);
     const auto state = PluginState::captureAudioUnitState(delay->plugin());
     ::testing::internal::CaptureStdout();
@@ -360,7 +360,7 @@ TEST_F(OutOfProcessPlugins, ACrashOnANoteLeavesTheOtherStripsSoundingAndReviveBr
         renderPeak(1);
         state = engine->captureInstrumentState(*crasher);
         return state != initial;
-    }, 500);
+    });
     ASSERT_TRUE(state.has_value());
     ASSERT_NE(state, initial);
 
@@ -495,7 +495,7 @@ TEST_F(OutOfProcessPlugins, AHostThatFloodsTavoWithNoticesIsTakenOutAsACrash)
     pump([&] {
         renderPeak(1);
         return flooder->status.get() == AudioChannel::statusCrashed;
-    }, 20000);
+    });
     const auto printed = ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(flooder->status.get(), AudioChannel::statusCrashed);
     EXPECT_NE(printed.find("Plug-in host stopped (Tavo Test Crasher): sent a flood of notices"), std::string::npos)
@@ -691,20 +691,20 @@ TEST_F(OutOfProcessPlugins, TheEditorIsAHostWindowThatOpensAndClosesWithTheStrip
     EXPECT_TRUE(plugin->isEditorGeneric()) << "mda plug-ins have no editor of their own";
     EXPECT_EQ(engine->editorWindows().windowFor(key), nullptr) << "no window in Tavo's own process";
     const std::string title = "^" + name + " - MDA Piano Editor \\(Generic\\)$";
-    pump([&] { return windowExists(title); }, 200);
+    pump([&] { return windowExists(title); });
     EXPECT_TRUE(windowExists(title));
 
     engine->openInstrumentEditor(channel); // the second click closes it
     EXPECT_FALSE(engine->editorWindows().isVisible(key));
-    pump([&] { return windowGone(title); }, 200);
+    pump([&] { return windowGone(title); });
     EXPECT_FALSE(windowExists(title));
 
     engine->openInstrumentEditor(channel);
     scheduler.runDue();
-    pump([&] { return windowExists(title); }, 200);
+    pump([&] { return windowExists(title); });
     engine->removeChannel(channel->id); // the strip goes, and its editor with it
     EXPECT_EQ(engine->editorWindows().windowCount(), 0u);
-    pump([&] { return windowGone(title); }, 200);
+    pump([&] { return windowGone(title); });
     EXPECT_FALSE(windowExists(title));
 }
 
@@ -725,7 +725,7 @@ TEST_F(OutOfProcessPlugins, TheHostsEditorWindowWearsTavosLook)
         const auto windows = windowsTitled(title);
         shown = windows.isEmpty() ? juce::Colour() : mostOfWindow(windows[0]);
         return shown == tavoWindowGrey;
-    }, 300);
+    });
     EXPECT_EQ(shown.toDisplayString(false), tavoWindowGrey.toDisplayString(false));
     engine->removeChannel(channel->id);
 }

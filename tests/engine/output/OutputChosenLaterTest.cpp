@@ -81,12 +81,12 @@ TEST_F(OutputChosenLater, ANoteIsHeardAtTheServersPortsOnceTheOutputIsChosen)
     JackPortReader reader;
     ASSERT_TRUE(reader.isOpen());
     ASSERT_TRUE(reader.listenTo("Tavo")) << "Tavo's JACK client has no outputs on the server";
-    pump([] { return false; }, 50);
+    settle(50);
     EXPECT_LT(reader.takePeak(), 1e-4f) << "silence before the note";
 
     engine->routeMIDI(0x90, 60, 100);
     float heard = 0.0f;
-    pump([&] { return (heard = std::max(heard, reader.takePeak())) > 0.01f; }, 1000);
+    pump([&] { return (heard = std::max(heard, reader.takePeak())) > 0.01f; });
     EXPECT_GT(heard, 0.01f) << "the note did not reach the server's ports";
     engine->routeMIDI(0x80, 60, 0);
 }
