@@ -324,8 +324,12 @@ TEST_F(Sidebar, NotesTakeLongAndInvalidTextAndTheSetlistStillSaves)
     view->setSongNotes(bad);
     EXPECT_TRUE(isValidUtf8(state->songNotes.get()));
     EXPECT_EQ(state->songNotes.get(), validUtf8(bad));
-    type(notes, juce::String(juce::CharPointer_UTF8("Coda \xFF\xC3(")));
+    // The same kind of bytes pasted: JUCE reads the clipboard's UTF-8 bytes with their length, from a buffer that
+    // ends in a zero as X hands it over.
+    const std::string pasted = "Coda \xFF\xC3( \xE2\x82";
+    type(notes, juce::String::fromUTF8(pasted.data(), static_cast<int>(pasted.size())));
     EXPECT_TRUE(isValidUtf8(state->songNotes.get()));
+    EXPECT_EQ(state->songNotes.get().rfind("Coda ", 0), 0u) << state->songNotes.get();
 
     const auto file = folder / "notes.tavo";
     ASSERT_TRUE(view->writeSetlist(file));
