@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the model, engine and visuals tests with AddressSanitizer + UndefinedBehaviorSanitizer and runs them,
-# then does the same with ThreadSanitizer; each build has a folder of its own (build-address, build-thread), so
-# the normal build is untouched. Reports from third-party code are suppressed by name only
-# (tests/sanitizers/*.supp); any other report fails the run.
+# Builds every test (model, engine, visuals, app, panels, strips, controls, and the app's tests on displays of
+# their own) and the programs they start (Tavo, tavo-plugin-host, tavo-plugin-scanner) with AddressSanitizer +
+# UndefinedBehaviorSanitizer and runs them all, then does the same with ThreadSanitizer; each build has a folder
+# of its own (build-address, build-thread), so the normal build is untouched. Reports from third-party code are
+# suppressed by name only (tests/sanitizers/*.supp); any other report fails the run, also one from a program a
+# test started (every process writes its reports to a file of the run's, and the files are read at the end).
 # Usage: bash scripts/sanitize.sh [address] [thread]   (both, in that order, by default)
 # TAVO_SANITIZE_JOBS sets the parallel build and test jobs (default: the number of cores).
 set -euo pipefail
@@ -11,23 +13,49 @@ root=$(pwd)
 jobs=${TAVO_SANITIZE_JOBS:-$(nproc)}
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(address thread)
+for kind in "${kinds[@]}"; do
+  case "$kind" in address|thread) ;; *) echo "unknown sanitizer: $kind (address or thread)" >&2; exit 2 ;; esac
+done
 
 suppressions="$root/tests/sanitizers"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=0:detect_stack_use_after_return=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+common="log_exe_name=1"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
-export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:second_deadlock_stack=1:halt_on_error=0:exitcode=66"
 
 . scripts/test-services.sh
 
+failed=()
 for kind in "${kinds[@]}"; do
-  case "$kind" in address|thread) ;; *) echo "unknown sanitizer: $kind (address or thread)" >&2; exit 2 ;; esac
   dir="build-$kind"
-  echo "== $kind: building the model, engine and visuals tests in $dir"
+  started=$SECONDS
+  echo "== $kind: building every test and the programs they start in $dir"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_SANITIZE="$kind" -DTAVO_BUILD_BENCH=OFF \
     >/dev/null
-  cmake --build "$dir" -j "$jobs" --target tavo_model_tests tavo_engine_tests tavo_visuals_tests
+  cmake --build "$dir" -j "$jobs"
+  built=$SECONDS
+
+  reports="$root/$dir/sanitizer-reports"
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:$common:log_path=$reports/ubsan"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=0:detect_stack_use_after_return=0:$common:log_path=$reports/asan"
+  export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:second_deadlock_stack=1:halt_on_error=0:exitcode=66:$common:log_path=$reports/tsan"
   echo "== $kind: running them"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900 -L '^(model|engine|visuals)$')
+  status=0
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 1200) || status=$?
+  echo "== $kind: built in $((built - started)) s, tested in $((SECONDS - built)) s"
+  if compgen -G "$reports/*" >/dev/null; then
+    echo "== $kind: reports (from the test binaries and the programs they started):"
+    for report in "$reports"/*; do
+      echo "-- $(basename "$report")"
+      cat "$report"
+    done
+    failed+=("$kind")
+  elif [ "$status" -ne 0 ]; then
+    failed+=("$kind")
+  fi
 done
-echo "Sanitizers (${kinds[*]}): no report outside the suppressed third-party code."
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Sanitizers: failures or reports under ${failed[*]}." >&2
+  exit 1
+fi
+echo "Sanitizers (${kinds[*]}): every test passed, no report outside the suppressed third-party code."
