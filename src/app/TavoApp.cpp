@@ -1,6 +1,7 @@
 #include "app/TavoApp.h"
 
 #include "app/ContentView.h"
+#include "app/DesktopWorkArea.h"
 #include "app/JuceDialogs.h"
 #include "app/JuceMainScheduler.h"
 #include "app/NotificationCenter.h"
@@ -210,7 +211,7 @@ void TavoApp::mainWindowResolved()
         display = displays.getPrimaryDisplay();
     if (display == nullptr)
         return;
-    window->placeFrameWithin(display->userArea);
+    window->placeFrameWithin(DesktopWorkArea::visibleArea(*display));
     initialFrameApplied = true;
 }
 

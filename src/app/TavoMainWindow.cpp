@@ -1,6 +1,7 @@
 #include "app/TavoMainWindow.h"
 
 #include "app/ContentView.h"
+#include "app/DesktopWorkArea.h"
 #include "app/TavoMenuBar.h"
 #include "controls/TavoLookAndFeel.h"
 
@@ -11,7 +12,7 @@ namespace tavo {
 juce::Rectangle<int> TavoMainWindow::defaultBounds()
 {
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        return display->userArea;
+        return DesktopWorkArea::visibleArea(*display);
     return { 0, 0, 1440, 900 };
 }
 

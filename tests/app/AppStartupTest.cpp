@@ -1,4 +1,5 @@
 #include "app/ContentView.h"
+#include "app/DesktopWorkArea.h"
 #include "app/HeaderBarView.h"
 #include "app/NotificationCenter.h"
 #include "app/TavoApp.h"
@@ -178,7 +179,7 @@ TEST_F(AppStartup, OpensTheMainWindowWithTheDefaultSetlistAndTheMenuBar)
     EXPECT_TRUE(app->didApplyInitialWindowFrame());
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE(display, nullptr);
-    EXPECT_EQ(window->getBounds(), display->userArea);
+    EXPECT_EQ(window->getBounds(), DesktopWorkArea::visibleArea(*display));
 
     // A language change installs the bar again in the new language; later resolutions never move the window.
     window->setBounds(10, 10, 1100, 800);
@@ -207,6 +208,29 @@ TEST_F(AppStartup, UnderAWindowManagerThatReportsTheFrameLateTheFrameStillFillsT
     Openbox manager;
     ASSERT_TRUE(manager.managing()) << "openbox manages the display";
     expectFrameOnTheWorkArea();
+}
+
+// A desktop whose panels keep room at the screen's edges (here openbox with margins, running before Tavo starts,
+// as a desktop does): the frame fills the rest of the screen, not all of it, and a rest lower than the window's
+// usual least size (a laptop screen under a panel) holds it whole. (Runs on a display of its own.)
+TEST_F(AppStartup, UnderAWindowManagerKeepingRoomForPanelsTheFrameFillsTheWorkArea)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const juce::BorderSize<int> panels(30, 0, 330, 0);
+    const auto rest = panels.subtractedFrom(display->totalArea);
+    ASSERT_LT(rest.getHeight(), TavoMainWindow::minimumHeight) << "the test needs a screen 1080 high or less";
+    Openbox manager(panels);
+    ASSERT_TRUE(manager.managing()) << "openbox manages the display";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (workArea() != std::optional(rest) && std::chrono::steady_clock::now() < end)
+        pump(50);
+    ASSERT_EQ(workArea(), std::optional(rest)) << "openbox keeps the room for the panels";
+
+    start();
+    ASSERT_TRUE(pumpUntil([&] { return app->didApplyInitialWindowFrame(); }));
+    expectFrameOnTheWorkArea();
+    EXPECT_LE(app->mainWindow()->getConstrainer()->getMinimumHeight(), rest.getHeight());
 }
 
 // The window is painted before its slow start-up steps (the engine's first start and the output device, the

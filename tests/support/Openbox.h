@@ -79,16 +79,27 @@ inline std::optional<juce::Rectangle<int>> frameOnScreen(unsigned long window)
 class Openbox
 {
 public:
-    Openbox()
+    // With margins, it keeps that room free at the screen's edges, as it would for a desktop panel: windows are
+    // meant to fill the rest, its work area.
+    explicit Openbox(std::optional<juce::BorderSize<int>> margins = std::nullopt)
     {
         std::string program = "openbox";
         std::string noSession = "--sm-disable";
-        char* arguments[] = { program.data(), noSession.data(), nullptr };
+        std::string configOption = "--config-file";
+        std::vector<char*> arguments { program.data(), noSession.data() };
+        if (margins.has_value())
+        {
+            config = juce::File::createTempFile(".xml");
+            config.replaceWithText(configWithMargins(*margins));
+            configPath = config.getFullPathName().toStdString();
+            arguments.insert(arguments.end(), { configOption.data(), configPath.data() });
+        }
+        arguments.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, arguments, environ) != 0)
+        if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, arguments.data(), environ) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         // It announces itself on the root window once it manages the display (a hang guard, not a speed check).
@@ -104,6 +115,8 @@ public:
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
         }
+        if (config != juce::File())
+            config.deleteFile();
     }
 
     Openbox(const Openbox&) = delete;
@@ -116,7 +129,17 @@ public:
     }
 
 private:
+    static juce::String configWithMargins(juce::BorderSize<int> margins)
+    {
+        return "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><margins>"
+               "<top>" + juce::String(margins.getTop()) + "</top><bottom>" + juce::String(margins.getBottom())
+               + "</bottom><left>" + juce::String(margins.getLeft()) + "</left><right>"
+               + juce::String(margins.getRight()) + "</right></margins></openbox_config>\n";
+    }
+
     pid_t pid = -1;
+    juce::File config;
+    std::string configPath;
 };
 
 } // namespace tavo::testing
