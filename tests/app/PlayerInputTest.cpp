@@ -9,6 +9,7 @@
 #include "strips/AudioEffectRack.h"
 #include "strips/ChannelStripView.h"
 #include "strips/InstrumentPicker.h"
+#include "support/XdotoolDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +73,8 @@ class PlayerInput : public AppShellFixture
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
-        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+        if (const auto why = whyNoXdotoolDisplay())
+            GTEST_SKIP() << *why;
         AppShellFixture::SetUp();
         view = &showMainView();
         window = std::make_unique<TavoMainWindow>(std::move(content), nullptr); // as the app opens it

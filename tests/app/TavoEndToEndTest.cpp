@@ -4,6 +4,7 @@
 #include "model/SetlistJson.h"
 #include "support/CommandOutput.h"
 #include "support/UniqueTempFolder.h"
+#include "support/XdotoolDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -150,10 +151,8 @@ class TavoEndToEnd : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
-        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+        if (const auto why = whyNoXdotoolDisplay())
+            GTEST_SKIP() << *why;
     }
 
     // The visible, titled top-level windows of a process (the main window, alerts; not the popup menus), by X
