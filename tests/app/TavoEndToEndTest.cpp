@@ -159,13 +159,7 @@ protected:
     // window id.
     static std::vector<std::string> windowsOf(pid_t pid)
     {
-        std::vector<std::string> ids;
-        std::stringstream lines(
-            output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name . 2>/dev/null"));
-        for (std::string line; std::getline(lines, line);)
-            if (! line.empty())
-                ids.push_back(line);
-        return ids;
+        return visibleWindows({ "--pid", juce::String(pid), "--name", "." });
     }
 
     // The process's largest visible titled window: its main window (alerts are smaller). Empty while it has none
@@ -220,8 +214,7 @@ protected:
     // How many windows of the process are visible, popup menus included.
     static std::size_t visibleWindowCount(pid_t pid)
     {
-        const auto ids = output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
-        return ids.empty() ? 0 : static_cast<std::size_t>(std::count(ids.begin(), ids.end(), '\n')) + 1;
+        return visibleWindows({ "--pid", juce::String(pid) }).size();
     }
 
     // Opens the File menu's Open Recent submenu and chooses its entry at the index (newest first).

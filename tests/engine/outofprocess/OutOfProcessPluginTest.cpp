@@ -9,6 +9,7 @@
 #include "engine/outofprocess/PluginHostLauncher.h"
 #include "engine/outofprocess/RemotePluginInstance.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/XdotoolDisplay.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,12 +28,9 @@ namespace {
 using testing::HostingFixture;
 
 // The ids of the shown windows whose titles match the pattern (xdotool matches titles by regular expression).
-juce::StringArray windowsTitled(const std::string& pattern)
+std::vector<std::string> windowsTitled(const std::string& pattern)
 {
-    juce::ChildProcess search;
-    if (! search.start(juce::StringArray { "xdotool", "search", "--onlyvisible", "--name", pattern }))
-        return {};
-    return juce::StringArray::fromLines(search.readAllProcessOutput().trim());
+    return testing::visibleWindows({ "--name", pattern });
 }
 
 // The colour most of a window's pixels have, as the X server shows them; transparent black when it cannot be read.
@@ -668,20 +666,7 @@ TEST_F(OutOfProcessPlugins, TheEditorIsAHostWindowThatOpensAndClosesWithTheStrip
     const auto name = "Keys " + std::to_string(getpid());
     auto channel = strip(name, "MDA Piano");
     const auto key = AudioEngine::instrumentEditorKey(*channel);
-    const auto windowExists = [](const std::string& pattern) { // xdotool matches titles by regular expression
-        juce::ChildProcess search;
-        if (! search.start(juce::StringArray { "xdotool", "search", "--onlyvisible", "--name", pattern }))
-            return false;
-        return search.readAllProcessOutput().trim().isNotEmpty();
-    };
-    // A search can miss a window while other test processes' windows come and go on the shared display (it then
-    // prints nothing), so a window counts as gone only when three searches in a row find nothing.
-    const auto windowGone = [&](const std::string& pattern) {
-        for (int search = 0; search < 3; ++search)
-            if (windowExists(pattern))
-                return false;
-        return true;
-    };
+    const auto windowExists = [](const std::string& pattern) { return ! windowsTitled(pattern).empty(); };
 
     engine->openInstrumentEditor(channel);
     scheduler.runDue();
@@ -696,7 +681,7 @@ TEST_F(OutOfProcessPlugins, TheEditorIsAHostWindowThatOpensAndClosesWithTheStrip
 
     engine->openInstrumentEditor(channel); // the second click closes it
     EXPECT_FALSE(engine->editorWindows().isVisible(key));
-    pump([&] { return windowGone(title); });
+    pump([&] { return ! windowExists(title); });
     EXPECT_FALSE(windowExists(title));
 
     engine->openInstrumentEditor(channel);
@@ -704,7 +689,7 @@ TEST_F(OutOfProcessPlugins, TheEditorIsAHostWindowThatOpensAndClosesWithTheStrip
     pump([&] { return windowExists(title); });
     engine->removeChannel(channel->id); // the strip goes, and its editor with it
     EXPECT_EQ(engine->editorWindows().windowCount(), 0u);
-    pump([&] { return windowGone(title); });
+    pump([&] { return ! windowExists(title); });
     EXPECT_FALSE(windowExists(title));
 }
 
@@ -723,7 +708,7 @@ TEST_F(OutOfProcessPlugins, TheHostsEditorWindowWearsTavosLook)
     juce::Colour shown;
     pump([&] {
         const auto windows = windowsTitled(title);
-        shown = windows.isEmpty() ? juce::Colour() : mostOfWindow(windows[0]);
+        shown = windows.empty() ? juce::Colour() : mostOfWindow(windows.front());
         return shown == tavoWindowGrey;
     });
     EXPECT_EQ(shown.toDisplayString(false), tavoWindowGrey.toDisplayString(false));
