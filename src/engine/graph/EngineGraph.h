@@ -4,6 +4,7 @@
 #include "engine/graph/EarlyStartProcessor.h"
 #include "engine/graph/EngineNode.h"
 #include "engine/graph/RenderSequenceUpdates.h"
+#include "engine/output/WatchedDeviceManager.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -203,7 +204,7 @@ private:
     Options opts;
     juce::AudioProcessorGraph graph;
     RenderSequenceUpdates sequenceUpdates { graph };
-    juce::AudioDeviceManager devices;
+    WatchedDeviceManager devices;
     std::unique_ptr<DeviceCallback> callback;
     std::unique_ptr<BlockSizeWatcher> blockSizeWatcher;
     bool deviceOpen = false;

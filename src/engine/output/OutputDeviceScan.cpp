@@ -1,6 +1,7 @@
 #include "engine/output/OutputDeviceScan.h"
 
 #include "engine/output/JackMessages.h"
+#include "engine/output/WatchedJackDeviceType.h"
 
 #include <chrono>
 #include <iostream>
@@ -114,7 +115,10 @@ void OutputDeviceScan::noteJackLook(bool serverAnswered)
 std::unique_ptr<juce::AudioIODeviceType> OutputDeviceScan::createType(const juce::String& typeName)
 {
     if (typeName == "JACK")
-        return std::unique_ptr<juce::AudioIODeviceType>(juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    {
+        std::unique_ptr<juce::AudioIODeviceType> jack(juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+        return jack != nullptr ? std::make_unique<WatchedJackDeviceType>(std::move(jack)) : nullptr;
+    }
     if (typeName == "ALSA")
         return std::unique_ptr<juce::AudioIODeviceType>(juce::AudioIODeviceType::createAudioIODeviceType_ALSA());
     return nullptr;
