@@ -1,6 +1,7 @@
 #include "app/LiveKeyFocus.h"
 
 #include "app/LiveKeyPress.h"
+#include "app/ModifierKeysSync.h"
 
 #include <utility>
 
@@ -76,6 +77,8 @@ bool LiveKeyFocus::keyPressed(const juce::KeyPress& key, juce::Component*)
 
 void LiveKeyFocus::globalFocusChanged(juce::Component* focusedComponent)
 {
+    // The keyboard may come back from a window that closed before the releases of Ctrl or Alt reached it.
+    ModifierKeysSync::followServer();
     if (catcher.isEnabledForLiveMode() && focusedComponent != &catcher)
         takeFocusSoon();
 }
