@@ -15,7 +15,7 @@ TavoVisualProjectionWindowController& TavoVisualProjectionWindowController::shar
 
 TavoVisualProjectionWindowController::~TavoVisualProjectionWindowController()
 {
-    closeWindow();
+    projectionWindow.reset();
 }
 
 std::unique_ptr<TavoVisualProjectionView> TavoVisualProjectionWindowController::makeView(AudioEngine& audioEngine,
@@ -68,9 +68,25 @@ void TavoVisualProjectionWindowController::refresh(AudioEngine& audioEngine, Lan
 
 void TavoVisualProjectionWindowController::closeWindow()
 {
-    if (projectionWindow != nullptr)
-        projectionWindow->setVisible(false);
+    if (projectionWindow == nullptr)
+        return;
+    projectionWindow->setVisible(false);
     projectionWindow.reset();
+    redrawTheWindowsItCovered();
+}
+
+void TavoVisualProjectionWindowController::redrawTheWindowsItCovered()
+{
+    // Without a compositor the X server leaves the projection's pixels where it was until the windows under it
+    // draw themselves again. They are told to when uncovered, but under openbox on a busy machine the main
+    // window was seen to keep the stage's picture until it next changed: they are redrawn as the window manager
+    // takes the projection's frame away, and once more later.
+    for (const int delayMs : { 100, 500, 1500 })
+        juce::Timer::callAfterDelay(delayMs, [] {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                desktop.getComponent(i)->repaint();
+        });
 }
 
 } // namespace tavo

@@ -54,13 +54,14 @@ public:
     // Gives an existing projection window new content (current settings); nothing else changes: it is not
     // shown, moved or retitled. Nothing when there is no window.
     void refresh(AudioEngine& audioEngine, Language language);
-    // Closes the window and forgets it.
+    // Closes the window and forgets it; Tavo's windows it covered are drawn again.
     void closeWindow();
 
     TavoVisualProjectionWindow* window() const { return projectionWindow.get(); }
 
 private:
     std::unique_ptr<TavoVisualProjectionView> makeView(AudioEngine& audioEngine, Language language) const;
+    void redrawTheWindowsItCovered();
 
     std::unique_ptr<TavoVisualProjectionWindow> projectionWindow;
 };
