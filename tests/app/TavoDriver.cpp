@@ -1,0 +1,307 @@
+#include "TavoDriver.h"
+
+#include "ScreenGrab.h"
+
+#include "controls/TavoLookAndFeel.h"
+#include "support/CommandOutput.h"
+#include "support/XdotoolDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace tavo::testing {
+
+std::string readText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string output(const std::string& command)
+{
+    auto text = commandOutput(command);
+    while (! text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+TavoProcess::TavoProcess(const std::filesystem::path& root, const std::filesystem::path& outputFile)
+{
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string variable(*entry);
+        if (variable.rfind("HOME=", 0) != 0 && variable.rfind("XDG_", 0) != 0)
+            variables.push_back(variable);
+    }
+    for (const auto& [name, folder] : { std::pair { "HOME", "home" }, { "XDG_CONFIG_HOME", "config" },
+                                        { "XDG_DATA_HOME", "data" }, { "XDG_CACHE_HOME", "cache" } })
+        variables.push_back(std::string(name) + "=" + (root / folder).string());
+    std::vector<char*> environment;
+    for (auto& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::string program = TAVO_EXECUTABLE;
+    char* arguments[] = { program.data(), nullptr };
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environment.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+TavoProcess::~TavoProcess()
+{
+    if (running())
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+bool TavoProcess::running()
+{
+    if (pid <= 0 || exitStatus)
+        return false;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+    {
+        exitStatus = status;
+        return false;
+    }
+    return true;
+}
+
+std::string TavoProcess::state()
+{
+    if (running())
+        return "Tavo runs";
+    if (exitStatus && WIFSIGNALED(*exitStatus))
+        return "Tavo was ended by signal " + std::to_string(WTERMSIG(*exitStatus));
+    return "Tavo has ended with status " + std::to_string(exitCode().value_or(-1));
+}
+
+std::optional<int> TavoProcess::exitCode()
+{
+    running();
+    if (exitStatus && WIFEXITED(*exitStatus))
+        return WEXITSTATUS(*exitStatus);
+    return std::nullopt;
+}
+
+void xdotool(const std::string& arguments)
+{
+    ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
+}
+
+std::vector<std::string> windowsOf(pid_t pid)
+{
+    return visibleWindows({ "--pid", juce::String(pid), "--name", "." });
+}
+
+juce::Rectangle<int> windowArea(const std::string& window)
+{
+    // xwininfo, whose position is the client area's own: xdotool's adds a window manager's frame to it.
+    std::stringstream lines(output("xwininfo -id " + window + " 2>/dev/null"));
+    juce::Rectangle<int> area;
+    for (std::string line; std::getline(lines, line);)
+    {
+        const auto value = [&line](const char* name) {
+            const auto at = line.find(name);
+            return at != std::string::npos ? std::optional<int>(std::atoi(line.c_str() + at + std::strlen(name)))
+                                           : std::nullopt;
+        };
+        if (const auto x = value("Absolute upper-left X:"))
+            area.setX(*x);
+        if (const auto y = value("Absolute upper-left Y:"))
+            area.setY(*y);
+        if (const auto width = value("Width:"))
+            area.setWidth(*width);
+        if (const auto height = value("Height:"))
+            area.setHeight(*height);
+    }
+    return area;
+}
+
+std::string mainWindowOf(pid_t pid)
+{
+    std::string largest;
+    long largestArea = 0;
+    for (const auto& id : windowsOf(pid))
+    {
+        const auto area = windowArea(id);
+        const long size = static_cast<long>(area.getWidth()) * area.getHeight();
+        if (area.getWidth() >= 800 && size > largestArea)
+        {
+            largest = id;
+            largestArea = size;
+        }
+    }
+    return largest;
+}
+
+std::size_t visibleWindowCount(pid_t pid)
+{
+    return visibleWindows({ "--pid", juce::String(pid) }).size();
+}
+
+std::string focusedWindow()
+{
+    return output("xdotool getwindowfocus 2>/dev/null");
+}
+
+juce::Point<int> menuTitleCentre(int index)
+{
+    const juce::StringArray titles { "TAVO", "File", "Edit", "Mode", "Visual", "Settings", "Help" };
+    TavoLookAndFeel look;
+    juce::MenuBarComponent bar;
+    bar.setLookAndFeel(&look);
+    bar.setSize(1024, look.getDefaultMenuBarHeight());
+    int x = 0;
+    for (int i = 0; i < index; ++i)
+        x += look.getMenuBarItemWidth(bar, i, titles[i]);
+    const int width = look.getMenuBarItemWidth(bar, index, titles[index]);
+    bar.setLookAndFeel(nullptr);
+    return { x + width / 2, look.getDefaultMenuBarHeight() / 2 };
+}
+
+bool menuBarShowsItsTitles(const std::string& window)
+{
+    const auto client = windowArea(window);
+    const int y = client.getY() + menuTitleCentre(0).y;
+    const int titlesEnd = client.getX() + menuTitleCentre(6).x;
+    std::vector<juce::Point<int>> points { { client.getRight() - 4, y } }; // the bar's background
+    for (int x = client.getX() + 2; x < titlesEnd; ++x)
+        points.push_back({ x, y });
+    const auto colours = screenPixels(points);
+    return std::any_of(colours.begin() + 1, colours.end(), [&](juce::Colour c) { return c != colours.front(); });
+}
+
+void openMenu(pid_t pid, const std::string& window, int index)
+{
+    // The bar is installed from the queue after the window first shows: a click before finds no menu there.
+    ASSERT_TRUE(waitFor([&] { return menuBarShowsItsTitles(window); }))
+        << "the menu bar shows its titles; the screen: " << pictureOfTheScreen();
+    const auto before = visibleWindowCount(pid);
+    const auto title = menuTitleCentre(index);
+    // A menu that opens while its window is not yet the active one closes itself at once: click again until it
+    // opens (never while it is open, which would close it).
+    for (int attempt = 0; attempt < 6 && visibleWindowCount(pid) <= before; ++attempt)
+    {
+        xdotool("mousemove --window " + window + " " + std::to_string(title.x) + " " + std::to_string(title.y)
+                + " click 1");
+        waitFor([&] { return visibleWindowCount(pid) > before; }, std::chrono::seconds(10));
+    }
+    ASSERT_GT(visibleWindowCount(pid), before) << "the menu opens; the screen: " << pictureOfTheScreen();
+}
+
+bool chooseFromMenu(pid_t pid, const std::string& window, int index, const std::string& keys,
+                    const std::function<bool()>& chosen)
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const auto before = visibleWindowCount(pid);
+        openMenu(pid, window, index);
+        if (::testing::Test::HasFatalFailure())
+            return false;
+        xdotool("key " + keys);
+        // A menu can close itself as it opens (JUCE's popup closes when its window is not the active one at
+        // that moment): then the keys found no menu, and it is opened again. What a chosen item does may show a
+        // moment after its menu has closed: the menu is opened again only when that has not come in good time.
+        waitFor([&] { return chosen() || visibleWindowCount(pid) <= before; });
+        if (waitFor(chosen, std::chrono::seconds(15)))
+            return true;
+    }
+    return false;
+}
+
+void openRecent(pid_t pid, const std::string& window, int index)
+{
+    std::string keys = "Down Down Down Right"; // New, Open, Open Recent, and into its list
+    for (int i = 0; i < index; ++i)
+        keys += " Down";
+    const auto before = visibleWindowCount(pid);
+    ASSERT_TRUE(chooseFromMenu(pid, window, 1, keys, [&] { return visibleWindowCount(pid) > before + 1; }))
+        << "the recent list opens";
+    xdotool("key Return");
+}
+
+std::string waitForAlert(pid_t pid, const std::string& mainWindow)
+{
+    std::string alert;
+    waitFor([&] {
+        for (const auto& id : windowsOf(pid))
+            if (id != mainWindow)
+                alert = id;
+        return ! alert.empty();
+    });
+    if (! alert.empty())
+        xdotool("windowfocus --sync " + alert);
+    return alert;
+}
+
+int linesContaining(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+std::string pictureOfTheScreen()
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto file = juce::File(TAVO_SCREENSHOT_DIR)
+                          .getChildFile(juce::String("failure-") + (test != nullptr ? test->name() : "") + "-"
+                                        + juce::String(juce::Time::currentTimeMillis()) + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(screenArea({ 0, 0, 1920, 1080 }), out);
+    return file.getFullPathName().toStdString() + " (the pointer " + output("xdotool getmouselocation")
+           + ", the focus on " + focusedWindow() + ")";
+}
+
+bool windowManagerRuns()
+{
+    return output("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+}
+
+} // namespace tavo::testing
