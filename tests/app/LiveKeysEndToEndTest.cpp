@@ -15,6 +15,7 @@
 #include "panels/TempoSection.h"
 #include "strips/ChannelStripView.h"
 #include "strips/MasterChannelStripView.h"
+#include "support/ComponentSearch.h"
 #include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,20 +30,6 @@ namespace tavo::testing {
 namespace {
 
 constexpr int stripCount = 9;
-
-template <typename T>
-std::vector<T*> findAll(juce::Component& root)
-{
-    std::vector<T*> found;
-    for (auto* child : root.getChildren())
-    {
-        if (auto* match = dynamic_cast<T*>(child))
-            found.push_back(match);
-        const auto inner = findAll<T>(*child);
-        found.insert(found.end(), inner.begin(), inner.end());
-    }
-    return found;
-}
 
 int distance(juce::Colour a, juce::Colour b)
 {

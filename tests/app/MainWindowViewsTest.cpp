@@ -9,6 +9,7 @@
 #include "panels/TavoHelpWindowController.h"
 #include "panels/TempoSection.h"
 #include "strips/ChannelStripView.h"
+#include "support/ComponentSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -197,21 +198,6 @@ TEST_F(MainWindowViews, LiveModeShowsTheLegendTurnsTheDividerRedAndTakesTheKeybo
     EXPECT_EQ(content->dividerColour(), TavoLookAndFeel::grey(40));
     window->getPeer()->handleKeyPress(juce::KeyPress('0'));
     EXPECT_TRUE(engine->masterChannel()->mute.get()) << "in edit mode no key is taken by the catcher";
-}
-
-// Every component of a type inside a component, in depth-first order.
-template <typename T>
-std::vector<T*> findAll(juce::Component& root)
-{
-    std::vector<T*> found;
-    for (auto* child : root.getChildren())
-    {
-        if (auto* match = dynamic_cast<T*>(child))
-            found.push_back(match);
-        const auto inner = findAll<T>(*child);
-        found.insert(found.end(), inner.begin(), inner.end());
-    }
-    return found;
 }
 
 // In live mode every live key works right after any mouse action in the window: the click goes through the

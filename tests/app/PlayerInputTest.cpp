@@ -9,6 +9,7 @@
 #include "strips/AudioEffectRack.h"
 #include "strips/ChannelStripView.h"
 #include "strips/InstrumentPicker.h"
+#include "support/ComponentSearch.h"
 #include "support/XdotoolDisplay.h"
 
 #include <gtest/gtest.h>
@@ -24,19 +25,6 @@
 namespace tavo::testing {
 namespace {
 
-template <typename Type>
-std::vector<Type*> allOf(juce::Component& parent)
-{
-    std::vector<Type*> found;
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* match = dynamic_cast<Type*>(child))
-            found.push_back(match);
-        for (auto* inner : allOf<Type>(*child))
-            found.push_back(inner);
-    }
-    return found;
-}
 
 // The item with that title of the popup menu open on top (in a window of its own, or inside another window).
 juce::Component* menuItemTitled(const juce::String& title)
@@ -167,7 +155,7 @@ protected:
 
     ChannelStripView& firstStrip()
     {
-        const auto strips = allOf<ChannelStripView>(*view);
+        const auto strips = findAll<ChannelStripView>(*view);
         if (strips.empty())
             throw std::runtime_error("no strip");
         return *strips.front();
@@ -181,7 +169,7 @@ protected:
 // types replaces the name.
 TEST_F(PlayerInput, RenameSongFromTheMenuTakesWhatIsTyped)
 {
-    auto rows = allOf<SongRow>(*view);
+    auto rows = findAll<SongRow>(*view);
     ASSERT_FALSE(rows.empty());
     auto& row = *rows.front();
     click(row, 3);
