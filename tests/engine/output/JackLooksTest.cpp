@@ -24,7 +24,11 @@ class HeldLook
 public:
     HeldLook()
     {
-        EXPECT_FALSE(JackLooks::run([gate = gate] { gate->get_future().wait(); }, 50ms));
+        // A look given up before the thread took it never runs, and holds nothing up: on a busy machine that can
+        // happen, and the look is given again until one is held up while it runs.
+        const auto giveUp = std::chrono::steady_clock::now() + 60s; // a hang guard
+        while (! JackLooks::stuck() && std::chrono::steady_clock::now() < giveUp)
+            EXPECT_FALSE(JackLooks::run([opened = opened] { opened.wait(); }, 50ms));
         EXPECT_TRUE(JackLooks::stuck());
     }
     ~HeldLook() { release(); }
@@ -40,6 +44,7 @@ public:
 
 private:
     std::shared_ptr<std::promise<void>> gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
     bool released = false;
 };
 
@@ -75,7 +80,7 @@ bool listsJack(const std::vector<AudioOutputDevice>& devices)
 
 // The engine's looks for outputs, on the spot (the device manager's first look included) and in the
 // background, go through the same thread: while a look is held up they list no JACK output and their callers go
-// on; once it returns, JACK's outputs are listed again and a JACK device opens.
+// on; once it returns, JACK's outputs are listed again.
 TEST(JackLooks, WhileALookIsHeldUpTheEnginesScansListNoJackOutputAndGoOn)
 {
     std::string why;
