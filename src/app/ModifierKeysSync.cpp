@@ -4,6 +4,8 @@
 #include "app/ModifierKeysSync.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+// JUCE's run loop reads the X connection when its socket has data; this hands it events already read.
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +30,19 @@ Bool notesFirstKeyEventOfAShownWindow(::Display*, XEvent* event, XPointer heldTh
     return False;
 }
 
+// JUCE reads its X events only when the connection's socket has data. A round trip made outside that reading
+// takes every event then on its way off the socket into Xlib's queue, where JUCE would not look until the server
+// next sent something: keys typed in a window that nothing else redraws or moves would wait there for ever.
+// JUCE's reader is run for them once this call has returned.
+void readEventsAlreadyTakenOffTheSocket(::Display* display)
+{
+    if (XEventsQueued(display, QueuedAlready) == 0)
+        return;
+    juce::MessageManager::callAsync([fd = ConnectionNumber(display)] {
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+    });
+}
+
 } // namespace
 
 void followServer()
@@ -50,6 +65,7 @@ void followServer()
     std::optional<unsigned int> heldAtNextKey;
     XEvent unused;
     XCheckIfEvent(display, &unused, notesFirstKeyEventOfAShownWindow, reinterpret_cast<XPointer>(&heldAtNextKey));
+    readEventsAlreadyTakenOffTheSocket(display);
     const auto mask = heldAtNextKey.value_or(heldNow);
     int held = 0;
     if ((mask & ShiftMask) != 0)
