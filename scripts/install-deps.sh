@@ -18,8 +18,9 @@ packages=(
   fonts-inter fonts-dejavu-core
   # software OpenGL for the projection's GPU path under Xvfb
   libgl1-mesa-dri
-  # xprop describes the displays of the two-display test server; xdotool drives the real program in tests
-  x11-utils xdotool
+  # xprop describes the displays of the two-display test server; xdotool drives the real program in tests;
+  # xclip copies text as another application would
+  x11-utils xdotool xclip
   # the window manager of the tests that need one (keyboard focus between windows, popups)
   openbox
 )

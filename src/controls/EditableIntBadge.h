@@ -3,6 +3,7 @@
 #include "controls/Binding.h"
 #include "controls/CachedPicture.h"
 #include "controls/IntBadgeEntry.h"
+#include "controls/TavoTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,7 +59,7 @@ private:
     const IntBadgeEntry::Range range;
     const std::function<std::string(std::int64_t)> display;
     std::function<void()> onChanged;
-    juce::TextEditor field;
+    TavoTextEditor field;
     bool editing = false;
     Subscription valueFollow;
     // The face (frame and text) is drawn again only when the text or the editing state changes.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TavoTextEditor.h"
 #include "model/Observable.h"
 #include "panels/PanelButton.h"
 
@@ -30,7 +31,7 @@ private:
     void refresh();
 
     ContentViewModel& model;
-    juce::TextEditor field;
+    TavoTextEditor field;
     PanelButton add;
     std::vector<Subscription> follows;
 };

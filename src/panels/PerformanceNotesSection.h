@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TavoTextEditor.h"
 #include "model/Observable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,7 +35,7 @@ private:
     void refreshEditable();
 
     ContentViewModel& model;
-    juce::TextEditor notes;
+    TavoTextEditor notes;
     std::vector<Subscription> follows;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/ContentViewModel.h"
 #include "controls/TavoIcons.h"
+#include "controls/TavoTextEditor.h"
 #include "engine/AudioEngine.h"
 #include "model/AppState.h"
 #include "panels/PanelStyle.h"
@@ -117,7 +118,7 @@ void SongRow::showRenameField(bool show)
 
 void SongRow::makeRenameField()
 {
-    field = std::make_unique<juce::TextEditor>("rename");
+    field = std::make_unique<TavoTextEditor>("rename");
     field->setMultiLine(false);
     field->setReturnKeyStartsNewLine(false);
     field->setFont(nameFont());

@@ -2,6 +2,7 @@
 
 #include "controls/MidiLearnableModifier.h"
 #include "controls/TavoIconButton.h"
+#include "controls/TavoTextEditor.h"
 #include "model/MidiControlTarget.h"
 #include "model/Observable.h"
 #include "panels/PanelButton.h"
@@ -56,7 +57,7 @@ private:
     bool keyPressed(const juce::KeyPress& key, juce::Component*) override;
 
     ContentViewModel& model;
-    juce::TextEditor field;
+    TavoTextEditor field;
     TavoIconButton stepUp;
     TavoIconButton stepDown;
     PanelButton tap;

@@ -9,6 +9,7 @@
 #include "controls/MidiLearnableModifier.h"
 #include "controls/SummitLevelMeter.h"
 #include "controls/TavoIconButton.h"
+#include "controls/TavoTextEditor.h"
 #include "model/MidiControlKind.h"
 #include "model/PluginComponent.h"
 #include "strips/AudioEffectRackButton.h"
@@ -188,7 +189,7 @@ private:
     std::shared_ptr<ChannelColorPanelController> colourController = std::make_shared<ChannelColorPanelController>();
 
     StripColourChip chip;
-    juce::TextEditor name;
+    TavoTextEditor name;
     std::unique_ptr<juce::Button> remove;
     std::unique_ptr<MenuLabel> crashMenuLabel;
     CobaltSendToggle sustain;

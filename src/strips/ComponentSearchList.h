@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/Binding.h"
+#include "controls/TavoTextEditor.h"
 #include "strips/GroupedComponentList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,7 +64,7 @@ private:
     Binding<std::string> filter;
     Style style;
     std::vector<PluginComponent> all;
-    juce::TextEditor field;
+    TavoTextEditor field;
     juce::Viewport viewport;
     GroupedComponentList list;
     Subscription filterFollow;

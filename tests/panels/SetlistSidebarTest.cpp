@@ -6,6 +6,8 @@
 #include "panels/SetlistSidebar.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 namespace tavo::testing {
@@ -78,6 +80,29 @@ protected:
         field.selectAll();
         field.insertTextAtCaret(text);
         settle(5);
+    }
+
+    // Puts the bytes on the display's clipboard from another program (xclip), as an editor of badly encoded files
+    // would, and waits until that program answers for it.
+    bool anotherApplicationCopies(const std::string& bytes)
+    {
+        if (std::system("command -v xclip >/dev/null 2>&1") != 0)
+        {
+            ADD_FAILURE() << "xclip is not installed (scripts/install-deps.sh installs it)";
+            return false;
+        }
+        const auto copied = writeFile("copied.txt", bytes);
+        const std::string clipboard = "xclip -selection clipboard -t UTF8_STRING ";
+        if (std::system((clipboard + "-i '" + copied.string() + "' >/dev/null 2>&1").c_str()) != 0)
+            return false;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30); // a hang guard
+        while (std::chrono::steady_clock::now() < giveUp)
+        {
+            if (std::system((clipboard + "-o 2>/dev/null | cmp -s - '" + copied.string() + "'").c_str()) == 0)
+                return true;
+            settle(20);
+        }
+        return false;
     }
 
     void pressReturn(juce::TextEditor& field)
@@ -324,10 +349,14 @@ TEST_F(Sidebar, NotesTakeLongAndInvalidTextAndTheSetlistStillSaves)
     view->setSongNotes(bad);
     EXPECT_TRUE(isValidUtf8(state->songNotes.get()));
     EXPECT_EQ(state->songNotes.get(), validUtf8(bad));
-    // The same kind of bytes pasted: JUCE reads the clipboard's UTF-8 bytes with their length, from a buffer that
-    // ends in a zero as X hands it over.
-    const std::string pasted = "Coda \xFF\xC3( \xE2\x82";
-    type(notes, juce::String::fromUTF8(pasted.data(), static_cast<int>(pasted.size())));
+    // The same kind of bytes copied in another application and pasted into the field: JUCE hands the clipboard's
+    // bytes on as they come, and would read them past their end as it lays them out.
+    ASSERT_TRUE(anotherApplicationCopies("Coda \xFF\xC3( \xE2\x82"));
+    notes.grabKeyboardFocus();
+    notes.selectAll();
+    notes.paste();
+    settle(5);
+    juce::SystemClipboard::copyTextToClipboard("Tavo"); // the other application lets go of the clipboard
     EXPECT_TRUE(isValidUtf8(state->songNotes.get()));
     EXPECT_EQ(state->songNotes.get().rfind("Coda ", 0), 0u) << state->songNotes.get();
 
