@@ -3,9 +3,9 @@
 
 #include "app/ModifierKeysSync.h"
 
+#include "app/XEventQueueWatch.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
-// JUCE's run loop reads the X connection when its socket has data; this hands it events already read.
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <cstdint>
 #include <optional>
@@ -30,19 +30,6 @@ Bool notesFirstKeyEventOfAShownWindow(::Display*, XEvent* event, XPointer heldTh
     return False;
 }
 
-// JUCE reads its X events only when the connection's socket has data. A round trip made outside that reading
-// takes every event then on its way off the socket into Xlib's queue, where JUCE would not look until the server
-// next sent something: keys typed in a window that nothing else redraws or moves would wait there for ever.
-// JUCE's reader is run for them once this call has returned.
-void readEventsAlreadyTakenOffTheSocket(::Display* display)
-{
-    if (XEventsQueued(display, QueuedAlready) == 0)
-        return;
-    juce::MessageManager::callAsync([fd = ConnectionNumber(display)] {
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
-    });
-}
-
 } // namespace
 
 void followServer()
@@ -65,7 +52,9 @@ void followServer()
     std::optional<unsigned int> heldAtNextKey;
     XEvent unused;
     XCheckIfEvent(display, &unused, notesFirstKeyEventOfAShownWindow, reinterpret_cast<XPointer>(&heldAtNextKey));
-    readEventsAlreadyTakenOffTheSocket(display);
+    // The round trip took every event then on its way off the socket, where JUCE does not look for them: they
+    // are read as soon as this call has returned.
+    juce::MessageManager::callAsync([] { XEventQueueWatch::readEventsAlreadyQueued(); });
     const auto mask = heldAtNextKey.value_or(heldNow);
     int held = 0;
     if ((mask & ShiftMask) != 0)

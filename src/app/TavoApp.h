@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TavoAppDelegate.h"
+#include "app/XEventQueueWatch.h"
 #include "engine/graph/EngineGraph.h"
 #include "engine/hosting/InstalledPluginScanner.h"
 #include "model/AppPaths.h"
@@ -91,6 +92,7 @@ private:
     void followSettings();
 
     Options options;
+    XEventQueueWatch xEventQueue; // keys that round trips took off the X connection still reach the windows
     std::unique_ptr<MainScheduler> ownScheduler;
     MainScheduler& scheduler;
     std::unique_ptr<Dialogs> ownDialogs;
