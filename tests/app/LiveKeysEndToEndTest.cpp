@@ -461,9 +461,7 @@ TEST_F(LiveKeysEndToEnd, EveryLiveKeyWorksRightAfterAClickOnEachKindOfControl)
 // it: its menu keys and live keys go on working there. A click gives the projection the focus (the window
 // manager's doing); the live keys and the menu's key equivalents then work there too: Ctrl+Alt+W closes it. Ctrl
 // and Alt, released after the projection has gone, are not taken as held by the keys that follow.
-// Not yet steady: now and then Ctrl+Alt+W typed in the focused projection does not close it (cause not found; it
-// may be Tavo's). Run it by hand with --gtest_also_run_disabled_tests under own-display.sh --window-manager.
-TEST_F(LiveKeysEndToEnd, DISABLED_TheProjectionLeavesTheKeyboardToTheMainWindowAndPassesItsKeysOn)
+TEST_F(LiveKeysEndToEnd, TheProjectionLeavesTheKeyboardToTheMainWindowAndPassesItsKeysOn)
 {
     ASSERT_NO_FATAL_FAILURE(startWith(twoSongsOfNineStrips()));
     std::string projection;
