@@ -128,7 +128,11 @@ void StripPopover::close()
     if (auto* open = box.getComponent())
     {
         // Out of reach at once; the modal manager deletes it (it was launched to delete itself when dismissed).
+        // Its window goes now too: a hidden window still paints the regions that were pending when it hid, and
+        // the content would paint from the strip's state after the strip and that state are gone.
         open->setVisible(false);
+        if (open->isOnDesktop())
+            open->removeFromDesktop();
         open->exitModalState(0);
     }
     box = nullptr;

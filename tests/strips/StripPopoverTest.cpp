@@ -45,5 +45,55 @@ TEST(StripPopover, APopoverInsideAComponentStaysOpenUntilClosed)
     EXPECT_EQ(shown, nullptr) << "the box and its content are deleted by the message loop";
 }
 
+// Content that counts its paints, standing in for a picker that paints from its strip's state.
+class PaintCounter final : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll(juce::Colours::grey);
+    }
+    int paints = 0;
+};
+
+// The strip closes its popover as it goes, and the state the content paints from goes with it; the box itself is
+// deleted later by the message loop. A repaint that was pending when the box closed must not reach the content.
+TEST(StripPopover, APopoverClosedOnTheDesktopPaintsNothingMore)
+{
+    juce::Component window;
+    window.setSize(400, 300);
+    juce::TextButton anchor("anchor");
+    anchor.setBounds(20, 20, 80, 24);
+    window.addAndMakeVisible(anchor);
+    window.addToDesktop(juce::ComponentPeer::windowHasDropShadow);
+    window.setVisible(true);
+
+    StripPopover popover;
+    auto content = std::make_unique<PaintCounter>();
+    content->setSize(120, 80);
+    const juce::Component::SafePointer<PaintCounter> shown(content.get());
+    popover.open(anchor, std::move(content));
+    ASSERT_TRUE(popover.isOpen());
+    ASSERT_NE(shown->getPeer(), nullptr) << "a popover of a window on the desktop is a window of its own";
+    for (int i = 0; i < 2000 && shown != nullptr && shown->paints == 0; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_GT(shown->paints, 0);
+
+    shown->repaint();
+    const int paintsWhenClosed = shown->paints;
+    popover.close();
+    // A hidden window still paints, at the next vertical blank, the regions that were pending when it hid.
+    EXPECT_EQ(shown->getPeer(), nullptr) << "the closed box left a window that can still paint its content";
+    if (auto* peer = shown->getPeer())
+        peer->performAnyPendingRepaintsNow();
+    EXPECT_EQ(shown->paints, paintsWhenClosed);
+
+    for (int i = 0; i < 2000 && shown != nullptr; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    EXPECT_EQ(shown, nullptr) << "the box and its content are deleted by the message loop";
+}
+
 } // namespace
 } // namespace tavo::testing
