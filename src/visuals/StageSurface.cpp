@@ -65,9 +65,14 @@ StageSurface::StageSurface(RenderPath requested)
 
 StageSurface::~StageSurface()
 {
+    stopDrawing();
+}
+
+void StageSurface::stopDrawing()
+{
     vblank.reset();
     if (context != nullptr)
-        context->detach(); // stops the render thread before anything it touches goes
+        context->detach(); // waits for the render thread to finish its frame and leave this surface
 }
 
 void StageSurface::fallBackToSoftware(const juce::String& reason)

@@ -73,6 +73,12 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+protected:
+    // Stops the display refresh and the OpenGL render thread. Each subclass calls it first in its destructor:
+    // the render thread calls into this object until it has stopped, and must not while the object is taken
+    // apart. Safe to call more than once.
+    void stopDrawing();
+
 private:
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;

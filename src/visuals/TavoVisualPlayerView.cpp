@@ -7,6 +7,11 @@ TavoVisualPlayerView::TavoVisualPlayerView(std::shared_ptr<TavoVisualClipPlayer>
 {
 }
 
+TavoVisualPlayerView::~TavoVisualPlayerView()
+{
+    stopDrawing();
+}
+
 StageLayers TavoVisualPlayerView::layersForFrame()
 {
     StageLayers stage;

@@ -13,6 +13,7 @@ class TavoVisualPlayerView : public StageSurface
 {
 public:
     TavoVisualPlayerView(std::shared_ptr<TavoVisualClipPlayer> player, RenderPath renderPath);
+    ~TavoVisualPlayerView() override;
 
     const std::shared_ptr<TavoVisualClipPlayer> player;
 

@@ -21,6 +21,7 @@ TavoVisualProjectionView::TavoVisualProjectionView(TavoVisualEngine& engine, Lan
 
 TavoVisualProjectionView::~TavoVisualProjectionView()
 {
+    stopDrawing();
     activePlayersSubscription.reset();
     stage.reset();
     background.reset();

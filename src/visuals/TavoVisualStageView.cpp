@@ -9,6 +9,11 @@ TavoVisualStageView::TavoVisualStageView(MainScheduler& clock, RenderPath render
 {
 }
 
+TavoVisualStageView::~TavoVisualStageView()
+{
+    stopDrawing();
+}
+
 void TavoVisualStageView::setPlayers(std::vector<std::shared_ptr<TavoVisualClipPlayer>> players)
 {
     std::erase(players, nullptr);

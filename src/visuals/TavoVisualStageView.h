@@ -24,6 +24,7 @@ class TavoVisualStageView : public StageSurface
 {
 public:
     TavoVisualStageView(MainScheduler& clock, RenderPath renderPath);
+    ~TavoVisualStageView() override;
 
     void setPlayers(std::vector<std::shared_ptr<TavoVisualClipPlayer>> players);
     const std::vector<std::shared_ptr<TavoVisualClipPlayer>>& players() const { return shownPlayers; }

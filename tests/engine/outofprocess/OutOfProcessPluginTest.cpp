@@ -69,12 +69,21 @@ class OutOfProcessPlugins : public HostingFixture
 protected:
     OutOfProcessOptions outOfProcessOptions() const override { return pluginHosts(); }
 
+    // Where the killed "Tavo" of AHostWhosePlugInHangsEndsWhenTavoIsKilled names its host: a copy of that test
+    // run in a process of its own, which finds the file through this variable.
+    static constexpr const char* hungHostFileVariable = "TAVO_TEST_HUNG_HOST_FILE";
+
     void SetUp() override
     {
+        // Set before any host starts: hosts are spawned on other threads, and spawning reads the environment.
+        if (std::getenv(hungHostFileVariable) == nullptr)
+            hungHostFileNamed.emplace(hungHostFileVariable, hungHostFile().getFullPathName().toStdString());
         HostingFixture::SetUp();
         setMasterUnity();
         engine->pluginComponentResolver = [](const std::string& p) { return resolvePluginComponent(p, instruments); };
     }
+
+    static juce::File hungHostFile() { return root.getChildFile("hung-host-" + std::to_string(getpid())); }
 
     std::shared_ptr<AudioChannel> strip(const std::string& name, const std::string& plugin,
                                         std::optional<std::string> state = std::nullopt)
@@ -139,6 +148,9 @@ protected:
         pump([&] { return channel.status.get() == status; });
         ASSERT_EQ(channel.status.get(), status);
     }
+
+private:
+    std::optional<testing::ScopedEnvironmentVariable> hungHostFileNamed; // outlives the engine and its hosts
 };
 
 // A host program that ends as it starts (a broken install): instruments load in process, and the line printed
@@ -545,11 +557,7 @@ TEST_F(OutOfProcessPlugins, AHostWhosePlugInHangsEndsWhenTavoIsKilled)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The killed "Tavo" is a copy of this test run in a process of its own; it names its host in this file.
-    const auto file = root.getChildFile("hung-host-" + std::to_string(getpid()));
-    const char* variable = "TAVO_TEST_HUNG_HOST_FILE";
-    std::optional<testing::ScopedEnvironmentVariable> named;
-    if (std::getenv(variable) == nullptr)
-        named.emplace(variable, file.getFullPathName().toStdString());
+    const auto file = hungHostFile();
     // Orphans of the killed process become this process's children, so it can see them end and reap them.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 
@@ -561,7 +569,7 @@ TEST_F(OutOfProcessPlugins, AHostWhosePlugInHangsEndsWhenTavoIsKilled)
             auto* plugin = remote(*hanger);
             for (int i = 0; i < 100000 && plugin->missedBlocks() < 2; ++i)
                 renderPeak(1); // its plug-in is stuck in its rendering
-            juce::File(std::getenv(variable)).replaceWithText(juce::String(plugin->hostProcess().processId()));
+            juce::File(std::getenv(hungHostFileVariable)).replaceWithText(juce::String(plugin->hostProcess().processId()));
             raise(SIGKILL);
         },
         ::testing::KilledBySignal(SIGKILL), "");
