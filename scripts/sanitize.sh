@@ -41,7 +41,8 @@ for kind in "${kinds[@]}"; do
   export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:second_deadlock_stack=1:halt_on_error=0:exitcode=66:$common:log_path=$reports/tsan"
   echo "== $kind: running them"
   status=0
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 1200) || status=$?
+  # A hang guard only: under ThreadSanitizer the longest GUI test takes close to 20 minutes on a busy machine.
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 3600) || status=$?
   echo "== $kind: built in $((built - started)) s, tested in $((SECONDS - built)) s"
   if compgen -G "$reports/*" >/dev/null; then
     echo "== $kind: reports (from the test binaries and the programs they started):"
