@@ -13,7 +13,8 @@ namespace tavo {
 //
 // The writer fills the slot that is not published and then publishes it, so a write in progress (even one whose
 // thread is preempted midway) leaves the published slot whole and readers go on reading it. A read retries only
-// when the writer has published again meanwhile and is rewriting the slot being read; after a bounded number of
+// when the writer has published again meanwhile and is rewriting the slot being read, or has rewritten it and not
+// yet published it (so reads never go back in time); after a bounded number of
 // such attempts (a writer publishing without pause) the reader takes the last value it read whole. The value is
 // kept as atomic words, so no access is a data race.
 // Thread: set() from one writer thread at a time; get() from any thread, one reading thread at a time (the
@@ -52,14 +53,19 @@ public:
         Words copy {};
         for (int attempt = 0; attempt < maxReadAttempts; ++attempt)
         {
-            const Slot& slot = slots[static_cast<std::size_t>(published.load(std::memory_order_acquire))];
+            const int index = published.load(std::memory_order_acquire);
+            const Slot& slot = slots[static_cast<std::size_t>(index)];
             const auto before = slot.sequence.load(std::memory_order_acquire);
             if ((before & 1) != 0)
                 continue;
             for (std::size_t i = 0; i < wordCount; ++i)
                 copy[i] = slot.words[i].load(std::memory_order_relaxed);
             std::atomic_thread_fence(std::memory_order_acquire);
-            if (slot.sequence.load(std::memory_order_relaxed) == before)
+            // The slot must also still be the published one: between this read's look at the index and its look
+            // at the slot, the writer may have published the other slot and filled this one again with a value it
+            // has not published yet; a later read would then find the published, older value.
+            if (slot.sequence.load(std::memory_order_relaxed) == before
+                && published.load(std::memory_order_relaxed) == index)
             {
                 store(lastWhole, copy);
                 return fromWords(copy);
