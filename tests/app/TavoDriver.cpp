@@ -225,6 +225,10 @@ void openMenu(pid_t pid, const std::string& window, int index)
     // opens (never while it is open, which would close it).
     for (int attempt = 0; attempt < 6 && visibleWindowCount(pid) <= before; ++attempt)
     {
+        // On a busy machine the window can be left without the focus in its first seconds, and a menu of a window
+        // without it closes as it opens, click after click: the window is made the active one again first.
+        if (attempt > 0)
+            std::system(("timeout 30 xdotool windowactivate --sync " + window + " >/dev/null 2>&1").c_str());
         xdotool("mousemove --window " + window + " " + std::to_string(title.x) + " " + std::to_string(title.y)
                 + " click 1");
         waitFor([&] { return visibleWindowCount(pid) > before; }, std::chrono::seconds(10));
