@@ -84,7 +84,10 @@ TEST_F(TavoEndToEnd, OpenRecentSwitchSongsLiveModeSaveAndQuitThroughTheAlert)
     ASSERT_FALSE(waitForAlert(tavo.id(), window).empty()) << "quitting always asks first";
     EXPECT_TRUE(tavo.running()) << "nothing ends before the answer";
     xdotool("key Return"); // Save
-    ASSERT_TRUE(waitFor([&] { return ! tavo.running(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitFor([&] { return ! tavo.running(); }, std::chrono::seconds(60)))
+        << tavo.state() << "; the file saved again: " << std::filesystem::exists(fixture) << "; the windows left: "
+        << windowsOf(tavo.id()).size() << "; the screen: " << pictureOfTheScreen() << "; its output:\n"
+        << readText(printed);
     EXPECT_EQ(tavo.exitCode(), std::optional<int>(0));
     EXPECT_TRUE(std::filesystem::exists(fixture)) << "the alert's Save wrote the file again before quitting";
     const auto output = readText(printed);
