@@ -14,16 +14,27 @@ void runMessageLoop(int milliseconds)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
 }
 
+// A window with a button for popovers to point at.
+struct WindowWithAnchor
+{
+    WindowWithAnchor()
+    {
+        window.setSize(400, 300);
+        anchor.setBounds(20, 20, 80, 24);
+        window.addAndMakeVisible(anchor);
+    }
+    juce::Component window;
+    juce::TextButton anchor { "anchor" };
+};
+
 // A popover inside a window under test: a test process is never the foreground application, and a loaded machine
 // may stall a test for longer than JUCE's call-out launcher waits before closing its box in the background
 // (200 ms). The popover stays until it is closed, however long the test takes.
 TEST(StripPopover, APopoverInsideAComponentStaysOpenUntilClosed)
 {
-    juce::Component window;
-    window.setSize(400, 300);
-    juce::TextButton anchor("anchor");
-    anchor.setBounds(20, 20, 80, 24);
-    window.addAndMakeVisible(anchor);
+    WindowWithAnchor test;
+    auto& window = test.window;
+    auto& anchor = test.anchor;
 
     StripPopover popover;
     auto content = std::make_unique<juce::Component>();
@@ -61,11 +72,9 @@ public:
 // deleted later by the message loop. A repaint that was pending when the box closed must not reach the content.
 TEST(StripPopover, APopoverClosedOnTheDesktopPaintsNothingMore)
 {
-    juce::Component window;
-    window.setSize(400, 300);
-    juce::TextButton anchor("anchor");
-    anchor.setBounds(20, 20, 80, 24);
-    window.addAndMakeVisible(anchor);
+    WindowWithAnchor test;
+    auto& window = test.window;
+    auto& anchor = test.anchor;
     window.addToDesktop(juce::ComponentPeer::windowHasDropShadow);
     window.setVisible(true);
 
