@@ -21,6 +21,9 @@ suppressions="$root/tests/sanitizers"
 common="log_exe_name=1"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 
+# The tests that open JACK clients (on the test command's server or on one of their own).
+jack_tests='^(JackDevice|JackLooks|OutputChosenLater|OutputDevices|PlaybackPreview|AppStartup)\.|^TavoMenuModel\.OnAJackServer'
+
 . scripts/test-services.sh
 
 failed=()
@@ -41,8 +44,17 @@ for kind in "${kinds[@]}"; do
   export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:second_deadlock_stack=1:halt_on_error=0:exitcode=66:$common:log_path=$reports/tsan"
   echo "== $kind: running them"
   status=0
-  # A hang guard only: under ThreadSanitizer the longest GUI test takes close to 20 minutes on a busy machine.
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 3600) || status=$?
+  if [ "$kind" = thread ]; then
+    # libjack ends its client threads with pthread_cancel, which ThreadSanitizer's runtime does not always
+    # survive: the thread hangs inside the runtime as it exits, and jack_deactivate waits for it for ever. The
+    # tests that open JACK clients run apart, with a shorter hang guard, and one that hangs runs again.
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 3600 -E "$jack_tests") || status=$?
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat after-timeout:3 -R "$jack_tests") \
+      || status=$?
+  else
+    # A hang guard only: under ThreadSanitizer the longest GUI test takes close to 20 minutes on a busy machine.
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 3600) || status=$?
+  fi
   echo "== $kind: built in $((built - started)) s, tested in $((SECONDS - built)) s"
   if compgen -G "$reports/*" >/dev/null; then
     echo "== $kind: reports (from the test binaries and the programs they started):"
