@@ -217,6 +217,15 @@ juce::Font TavoLookAndFeel::getPopupMenuFont()
     return font(12.0f);
 }
 
+juce::Component* TavoLookAndFeel::getParentComponentForMenuOptions(const juce::PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent; // a submenu opens where its menu did
+    if (auto* bar = dynamic_cast<juce::MenuBarComponent*>(options.getTargetComponent()))
+        return bar->getTopLevelComponent();
+    return nullptr;
+}
+
 void TavoLookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
     g.setColour(editor.findColour(juce::TextEditor::backgroundColourId));

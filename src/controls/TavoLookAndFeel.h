@@ -57,6 +57,11 @@ public:
                               bool highlighted, bool down) override;
     juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
     juce::Font getPopupMenuFont() override;
+    // A menu bar's menus open inside the bar's window rather than in windows of their own: JUCE takes any
+    // configure event of a titled window as a drag of its title bar and dismisses a menu window over it, and the
+    // window manager configures the window when a press asks it to activate it (JUCE asks on every press), which
+    // on a busy machine comes after the menu the press opened.
+    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override;
     void fillTextEditorBackground(juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
     // The alert's frame, its icon inside the column JUCE leaves left of the text, and the text.

@@ -126,7 +126,7 @@ protected:
         }, std::chrono::seconds(120)));
         ASSERT_TRUE(tavo->running()) << printed();
         xdotool("windowactivate --sync " + window); // the menus' keys go where the focus is
-        ASSERT_NO_FATAL_FAILURE(openRecent(tavo->id(), window, 0)) << tavo->state() << "\n" << printed();
+        ASSERT_TRUE(openRecent(tavo->id(), window, 0)) << tavo->state() << "\n" << printed();
         ASSERT_FALSE(waitForAlert(tavo->id(), window).empty()) << "the save alert before opening the setlist";
         xdotool("key ctrl+d");
         xdotool("windowactivate --sync " + window);
@@ -466,7 +466,7 @@ TEST_F(LiveKeysEndToEnd, TheProjectionLeavesTheKeyboardToTheMainWindowAndPassesI
     ASSERT_NO_FATAL_FAILURE(startWith(twoSongsOfNineStrips()));
     std::string projection;
     // Visual, Open Projection, and the first of its displays.
-    ASSERT_TRUE(chooseFromMenu(tavo->id(), window, 4, "Down Right Return", [&] {
+    ASSERT_TRUE(chooseFromMenu(window, 4, "Down Right Return", [&] {
         for (const auto& id : windowsOf(tavo->id()))
             if (id != window)
                 projection = id;

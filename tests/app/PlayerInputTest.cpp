@@ -5,6 +5,8 @@
 #include "WindowManagerReply.h"
 
 #include "app/TavoMainWindow.h"
+#include "app/TavoMenuBar.h"
+#include "controls/TavoLookAndFeel.h"
 #include "panels/SongRow.h"
 #include "strips/AudioEffectRack.h"
 #include "strips/ChannelStripView.h"
@@ -153,6 +155,14 @@ protected:
 
     static void type(const std::string& text) { xdotool("type --delay 40 '" + text + "'"); }
 
+    // Runs the loop until every message posted so far has run.
+    void runPosted()
+    {
+        bool ran = false;
+        juce::MessageManager::callAsync([&ran] { ran = true; });
+        ASSERT_TRUE(waitUntil([&] { return ran; }));
+    }
+
     ChannelStripView& firstStrip()
     {
         const auto strips = findAll<ChannelStripView>(*view);
@@ -187,6 +197,45 @@ TEST_F(PlayerInput, RenameSongFromTheMenuTakesWhatIsTyped)
     xdotool("key Return");
     EXPECT_TRUE(waitUntil([&] { return state->songs.get()[0].name == "Encore"; }))
         << "the song is named " << state->songs.get()[0].name;
+}
+
+// A click on a title of the menu bar opens its menu inside the main window, not in a window of its own: JUCE
+// dismisses a menu window over a titled window whenever that window is configured (it takes it for a drag of the
+// title bar), and the window manager configures the main window when the press asks it to activate the window,
+// which JUCE does on every press. On a busy machine that answer came after the menu had opened, and closed it.
+TEST_F(PlayerInput, AMenuOfTheBarOpensInsideTheMainWindow)
+{
+    TavoLookAndFeel look; // the program's look, which decides where the bar's menus open
+    TavoMenuBar bar(*menus);
+    installMenus();
+    window->setMenuBar(&bar, look.getDefaultMenuBarHeight());
+    const std::unique_ptr<TavoMainWindow, void (*)(TavoMainWindow*)> removeBar(window.get(), [](TavoMainWindow* w) {
+        juce::PopupMenu::dismissAllActiveMenus();
+        w->setMenuBar(nullptr);
+    });
+    ASSERT_TRUE(waitUntil([&] { return window->getMenuBarComponent()->isShowing(); }));
+    window->getMenuBarComponent()->setLookAndFeel(&look);
+    const std::unique_ptr<juce::Component, void (*)(juce::Component*)> lookBack(
+        window->getMenuBarComponent(), [](juce::Component* menuBar) { menuBar->setLookAndFeel(nullptr); });
+    const auto title = [&](const juce::String& name) -> juce::Component& {
+        for (auto* item : window->getMenuBarComponent()->getChildren())
+            if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == name)
+                return *item;
+        throw std::runtime_error("no title " + name.toStdString());
+    };
+
+    for (const std::string opened : { "File", "Settings" })
+    {
+        const auto firstItem = juce::String(titlesOf(topMenu(opened)).front());
+        click(title(opened));
+        juce::Component* item = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (item = menuItemTitled(firstItem)) != nullptr; }))
+            << "the " << opened << " menu opens";
+        EXPECT_EQ(item->getTopLevelComponent(), window.get()) << "the " << opened << " menu is inside the main window";
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE(waitUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        runPosted(); // the bar hears of the dismissal through a message of its own
+    }
 }
 
 // Typing in the instrument picker's search narrows the list and the picker stays open, however the list changes.

@@ -177,17 +177,13 @@ std::string mainWindowOf(pid_t pid)
     return largest;
 }
 
-std::size_t visibleWindowCount(pid_t pid)
-{
-    return visibleWindows({ "--pid", juce::String(pid) }).size();
-}
-
 std::string focusedWindow()
 {
     return output("xdotool getwindowfocus 2>/dev/null");
 }
 
-juce::Point<int> menuTitleCentre(int index)
+// Where a top-level menu's title sits in the bar, from the left of the window's client area.
+static juce::Range<int> menuTitleSpan(int index)
 {
     const juce::StringArray titles { "TAVO", "File", "Edit", "Mode", "Visual", "Settings", "Help" };
     TavoLookAndFeel look;
@@ -199,7 +195,13 @@ juce::Point<int> menuTitleCentre(int index)
         x += look.getMenuBarItemWidth(bar, i, titles[i]);
     const int width = look.getMenuBarItemWidth(bar, index, titles[index]);
     bar.setLookAndFeel(nullptr);
-    return { x + width / 2, look.getDefaultMenuBarHeight() / 2 };
+    return { x, x + width };
+}
+
+juce::Point<int> menuTitleCentre(int index)
+{
+    return { menuTitleSpan(index).getStart() + menuTitleSpan(index).getLength() / 2,
+             TavoLookAndFeel().getDefaultMenuBarHeight() / 2 };
 }
 
 bool menuBarShowsItsTitles(const std::string& window)
@@ -214,57 +216,70 @@ bool menuBarShowsItsTitles(const std::string& window)
     return std::any_of(colours.begin() + 1, colours.end(), [&](juce::Colour c) { return c != colours.front(); });
 }
 
-void openMenu(pid_t pid, const std::string& window, int index)
+bool menuShowsBelowItsTitle(const std::string& window, int index)
+{
+    // The menu opens inside the window, just below its title, left-aligned with it: a patch of its background
+    // (or of its highlighted first item) there. The main view under it has neither colour.
+    TavoLookAndFeel look;
+    const auto background = look.findColour(juce::PopupMenu::backgroundColourId);
+    const auto highlighted = background.overlaidWith(look.findColour(juce::PopupMenu::highlightedBackgroundColourId));
+    const auto client = windowArea(window);
+    const int left = client.getX() + menuTitleSpan(index).getStart();
+    const int top = client.getY() + look.getDefaultMenuBarHeight();
+    std::vector<juce::Point<int>> points;
+    for (int dx = 6; dx <= 30; dx += 6)
+        for (int dy = 6; dy <= 18; dy += 3)
+            points.push_back({ left + dx, top + dy });
+    const auto near = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen())
+                   + std::abs(a.getBlue() - b.getBlue()) <= 6;
+    };
+    const auto colours = screenPixels(points);
+    const auto inMenu = std::count_if(colours.begin(), colours.end(),
+                                      [&](juce::Colour c) { return near(c, background) || near(c, highlighted); });
+    return inMenu >= static_cast<long>(points.size()) / 2;
+}
+
+void openMenu(const std::string& window, int index)
 {
     // The bar is installed from the queue after the window first shows: a click before finds no menu there.
     ASSERT_TRUE(waitFor([&] { return menuBarShowsItsTitles(window); }))
         << "the menu bar shows its titles; the screen: " << pictureOfTheScreen();
-    const auto before = visibleWindowCount(pid);
     const auto title = menuTitleCentre(index);
-    // A menu that opens while its window is not yet the active one closes itself at once: click again until it
-    // opens (never while it is open, which would close it).
-    for (int attempt = 0; attempt < 6 && visibleWindowCount(pid) <= before; ++attempt)
+    // A click that comes before the window takes clicks opens nothing: click again until the menu shows (never
+    // while it shows, which would close it).
+    for (int attempt = 0; attempt < 6 && ! menuShowsBelowItsTitle(window, index); ++attempt)
     {
-        // On a busy machine the window can be left without the focus in its first seconds, and a menu of a window
-        // without it closes as it opens, click after click: the window is made the active one again first.
-        if (attempt > 0)
-            std::system(("timeout 30 xdotool windowactivate --sync " + window + " >/dev/null 2>&1").c_str());
         xdotool("mousemove --window " + window + " " + std::to_string(title.x) + " " + std::to_string(title.y)
                 + " click 1");
-        waitFor([&] { return visibleWindowCount(pid) > before; }, std::chrono::seconds(10));
+        waitFor([&] { return menuShowsBelowItsTitle(window, index); }, std::chrono::seconds(10));
     }
-    ASSERT_GT(visibleWindowCount(pid), before) << "the menu opens; the screen: " << pictureOfTheScreen();
+    ASSERT_TRUE(menuShowsBelowItsTitle(window, index)) << "the menu opens; the screen: " << pictureOfTheScreen();
 }
 
-bool chooseFromMenu(pid_t pid, const std::string& window, int index, const std::string& keys,
-                    const std::function<bool()>& chosen)
+bool chooseFromMenu(const std::string& window, int index, const std::string& keys, const std::function<bool()>& chosen)
 {
     for (int attempt = 0; attempt < 4; ++attempt)
     {
-        const auto before = visibleWindowCount(pid);
-        openMenu(pid, window, index);
+        openMenu(window, index);
         if (::testing::Test::HasFatalFailure())
             return false;
         xdotool("key " + keys);
-        // A menu can close itself as it opens (JUCE's popup closes when its window is not the active one at
-        // that moment): then the keys found no menu, and it is opened again. What a chosen item does may show a
-        // moment after its menu has closed: the menu is opened again only when that has not come in good time.
-        waitFor([&] { return chosen() || visibleWindowCount(pid) <= before; });
-        if (waitFor(chosen, std::chrono::seconds(15)))
+        // What a chosen item does may show a moment after its menu has closed: the menu is opened again only when
+        // it has closed without that coming in good time.
+        waitFor([&] { return chosen() || ! menuShowsBelowItsTitle(window, index); });
+        if (waitFor(chosen, std::chrono::seconds(30)))
             return true;
     }
     return false;
 }
 
-void openRecent(pid_t pid, const std::string& window, int index)
+bool openRecent(pid_t pid, const std::string& window, int index)
 {
     std::string keys = "Down Down Down Right"; // New, Open, Open Recent, and into its list
     for (int i = 0; i < index; ++i)
         keys += " Down";
-    const auto before = visibleWindowCount(pid);
-    ASSERT_TRUE(chooseFromMenu(pid, window, 1, keys, [&] { return visibleWindowCount(pid) > before + 1; }))
-        << "the recent list opens";
-    xdotool("key Return");
+    return chooseFromMenu(window, 1, keys + " Return", [&] { return windowsOf(pid).size() > 1; });
 }
 
 std::string waitForAlert(pid_t pid, const std::string& mainWindow)

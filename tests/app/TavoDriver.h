@@ -58,8 +58,6 @@ std::vector<std::string> windowsOf(pid_t pid);
 // The process's largest visible titled window: its main window (alerts are smaller). Empty while it has none as
 // large as a main window.
 std::string mainWindowOf(pid_t pid);
-// How many windows of the process are visible, popup menus included.
-std::size_t visibleWindowCount(pid_t pid);
 // The window with the keyboard focus (X's input focus), as xdotool names it.
 std::string focusedWindow();
 // The client area of a window, in screen coordinates.
@@ -71,15 +69,17 @@ juce::Point<int> menuTitleCentre(int index);
 
 // Whether the window's menu bar shows its titles (it is installed from the queue after the window first shows).
 bool menuBarShowsItsTitles(const std::string& window);
+// Whether the top-level menu at the index shows, open below its title (menus open inside the main window).
+bool menuShowsBelowItsTitle(const std::string& window, int index);
 // Opens the top-level menu at the index with a click on its title, once the bar shows its titles, and waits for
-// its popup.
-void openMenu(pid_t pid, const std::string& window, int index);
-// Opens the top-level menu at the index, presses the keys (xdotool key names; the popup's items are highlighted
+// it to show.
+void openMenu(const std::string& window, int index);
+// Opens the top-level menu at the index, presses the keys (xdotool key names; the menu's items are highlighted
 // with the arrow keys) and waits until the condition holds.
-bool chooseFromMenu(pid_t pid, const std::string& window, int index, const std::string& keys,
-                    const std::function<bool()>& chosen);
-// Opens the File menu's Open Recent submenu and chooses its entry at the index (newest first).
-void openRecent(pid_t pid, const std::string& window, int index);
+bool chooseFromMenu(const std::string& window, int index, const std::string& keys, const std::function<bool()>& chosen);
+// Chooses the entry at the index (newest first) of the File menu's Open Recent submenu; true once a window of the
+// process other than the main one shows (the save alert before the setlist is replaced).
+bool openRecent(pid_t pid, const std::string& window, int index);
 // Waits for a window of the process other than the main window (an alert) and gives it the keyboard.
 std::string waitForAlert(pid_t pid, const std::string& mainWindow);
 

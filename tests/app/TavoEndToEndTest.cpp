@@ -53,7 +53,7 @@ TEST_F(TavoEndToEnd, OpenRecentSwitchSongsLiveModeSaveAndQuitThroughTheAlert)
     ASSERT_TRUE(tavo.running()) << readText(printed);
     xdotool("windowfocus --sync " + window);
 
-    ASSERT_NO_FATAL_FAILURE(openRecent(tavo.id(), window, 0)) // the damaged file
+    ASSERT_TRUE(openRecent(tavo.id(), window, 0)) // the damaged file
         << tavo.state() << "; its output:\n" << readText(printed);
     ASSERT_FALSE(waitForAlert(tavo.id(), window).empty()) << "the save alert before switching setlists";
     xdotool("key ctrl+d");
@@ -61,7 +61,7 @@ TEST_F(TavoEndToEnd, OpenRecentSwitchSongsLiveModeSaveAndQuitThroughTheAlert)
         << readText(printed);
 
     xdotool("windowfocus --sync " + window);
-    ASSERT_NO_FATAL_FAILURE(openRecent(tavo.id(), window, 1)) // the good one
+    ASSERT_TRUE(openRecent(tavo.id(), window, 1)) // the good one
         << tavo.state() << "; its output:\n" << readText(printed);
     ASSERT_FALSE(waitForAlert(tavo.id(), window).empty());
     xdotool("key ctrl+d");
