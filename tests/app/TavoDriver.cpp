@@ -259,7 +259,10 @@ void openMenu(const std::string& window, int index)
 
 bool chooseFromMenu(const std::string& window, int index, const std::string& keys, const std::function<bool()>& chosen)
 {
-    for (int attempt = 0; attempt < 4; ++attempt)
+    // Tries again while there is time, and leaves time enough for the test to fail with what the screen showed
+    // before the test command's own limit stops it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int attempt = 0; attempt < 4 && std::chrono::steady_clock::now() < giveUp; ++attempt)
     {
         openMenu(window, index);
         if (::testing::Test::HasFatalFailure())
@@ -271,6 +274,7 @@ bool chooseFromMenu(const std::string& window, int index, const std::string& key
         if (waitFor(chosen, std::chrono::seconds(30)))
             return true;
     }
+    std::printf("What the menu's keys were to do did not come; the screen: %s\n", pictureOfTheScreen().c_str());
     return false;
 }
 

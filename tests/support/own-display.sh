@@ -3,24 +3,34 @@
 # without a window manager the focus follows the pointer, so windows of other tests running beside them on a
 # shared server would take the keys meant for theirs, or cover the window whose pixels they read.
 # With --window-manager, openbox manages the server's windows first, as a desktop's window manager would.
+# Each step of the set-up says on standard error when it is done, so a run stopped by its time limit shows how
+# far it came.
 set -euo pipefail
 window_manager=false
 if [ "${1:-}" = "--window-manager" ]; then
   window_manager=true
   shift
 fi
+started=$SECONDS
 exec 3< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
 server=$!
 manager=
 trap 'kill $manager "$server" 2>/dev/null || true' EXIT
 read -r -t 30 number <&3
+echo "own-display: X server :$number after $((SECONDS - started)) s" >&2
 if $window_manager; then
   DISPLAY=":$number" openbox --sm-disable >/dev/null 2>&1 &
   manager=$!
-  # It manages the screen once it has announced itself on the root window.
+  # It manages the screen once it has announced itself on the root window. Each look has a time limit of its
+  # own: a client of a server that has stopped answering would wait for ever.
+  managed=false
   for _ in $(seq 600); do
-    DISPLAY=":$number" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    if DISPLAY=":$number" timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+      managed=true
+      break
+    fi
     sleep 0.1
   done
+  echo "own-display: openbox manages :$number: $managed, after $((SECONDS - started)) s" >&2
 fi
 DISPLAY=":$number" "$@"
