@@ -3,7 +3,8 @@
 # their own) and the programs they start (Tavo, tavo-plugin-host, tavo-plugin-scanner) with AddressSanitizer +
 # UndefinedBehaviorSanitizer and runs them all, then does the same with ThreadSanitizer; each build has a folder
 # of its own (build-address, build-thread), so the normal build is untouched. Reports from third-party code are
-# suppressed by name only (tests/sanitizers/*.supp); any other report fails the run, also one from a program a
+# suppressed by name only (tests/sanitizers/*.supp), and four JACK tests that hang inside ThreadSanitizer's runtime
+# are left out of its pass by name (see thread_hangs); any other report fails the run, also one from a program a
 # test started (every process writes its reports to a file of the run's, and the files are read at the end).
 # Usage: bash scripts/sanitize.sh [address] [thread]   (both, in that order, by default)
 # TAVO_SANITIZE_JOBS sets the parallel build and test jobs (default: the number of cores).
@@ -21,8 +22,11 @@ suppressions="$root/tests/sanitizers"
 common="log_exe_name=1"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 
-# The tests that open JACK clients (on the test command's server or on one of their own).
-jack_tests='^(JackDevice|JackLooks|OutputChosenLater|OutputDevices|PlaybackPreview|AppStartup)\.|^TavoMenuModel\.OnAJackServer'
+# Tests left out of the ThreadSanitizer pass, by name: when they close their JACK clients, libjack ends its client
+# thread with pthread_cancel, and under ThreadSanitizer that thread hangs inside the sanitizer's own runtime as it
+# exits (ThreadFinish), while jack_deactivate waits for it for ever. They hang there every time; third-party code
+# on both sides. The AddressSanitizer pass runs them.
+thread_hangs='^(OutputChosenLater\.ANoteIsHeard|OutputDevices\.ChoosingFallingBack|TavoMenuModel\.OnAJackServer|AppStartup\.WithNoOutput)'
 
 . scripts/test-services.sh
 
@@ -44,17 +48,10 @@ for kind in "${kinds[@]}"; do
   export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:second_deadlock_stack=1:halt_on_error=0:exitcode=66:$common:log_path=$reports/tsan"
   echo "== $kind: running them"
   status=0
-  if [ "$kind" = thread ]; then
-    # libjack ends its client threads with pthread_cancel, which ThreadSanitizer's runtime does not always
-    # survive: the thread hangs inside the runtime as it exits, and jack_deactivate waits for it for ever. The
-    # tests that open JACK clients run apart, with a shorter hang guard, and one that hangs runs again.
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 3600 -E "$jack_tests") || status=$?
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat after-timeout:3 -R "$jack_tests") \
-      || status=$?
-  else
-    # A hang guard only: under ThreadSanitizer the longest GUI test takes close to 20 minutes on a busy machine.
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 3600) || status=$?
-  fi
+  excluded=()
+  [ "$kind" = thread ] && excluded=(-E "$thread_hangs")
+  # A hang guard only: under ThreadSanitizer the longest GUI test takes close to 20 minutes on a busy machine.
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 3600 "${excluded[@]}") || status=$?
   echo "== $kind: built in $((built - started)) s, tested in $((SECONDS - built)) s"
   if compgen -G "$reports/*" >/dev/null; then
     echo "== $kind: reports (from the test binaries and the programs they started):"
