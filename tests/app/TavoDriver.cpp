@@ -200,8 +200,8 @@ static juce::Range<int> menuTitleSpan(int index)
 
 juce::Point<int> menuTitleCentre(int index)
 {
-    return { menuTitleSpan(index).getStart() + menuTitleSpan(index).getLength() / 2,
-             TavoLookAndFeel().getDefaultMenuBarHeight() / 2 };
+    const auto span = menuTitleSpan(index);
+    return { span.getStart() + span.getLength() / 2, TavoLookAndFeel().getDefaultMenuBarHeight() / 2 };
 }
 
 bool menuBarShowsItsTitles(const std::string& window)
