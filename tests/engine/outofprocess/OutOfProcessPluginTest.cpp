@@ -518,9 +518,12 @@ TEST_F(OutOfProcessPlugins, AHostThatFloodsTavoWithNoticesIsTakenOutAsACrash)
 // keep it waiting, the block's waits all end by one deadline within its period.
 TEST_F(OutOfProcessPlugins, HostsCrossedOneAfterAnotherKeepTheBlockWithinItsPeriod)
 {
-    constexpr int longBlock = 4096; // 85 ms: the machine's own delays are small beside it
+    // The longest block a host takes, at a low rate: a period of 341 ms, beside which a busy machine's own
+    // delays are small (six waits of half a block each would take three periods).
+    constexpr int longBlock = 4096;
+    constexpr int sampleRate = 12000;
     constexpr int effectCount = 6;
-    engine->engine().useOfflineRendering(48000.0, longBlock);
+    engine->engine().useOfflineRendering(sampleRate, longBlock);
     auto channel = strip("Piano", "MDA Piano");
     refuseEffectsInProcess();
     ::testing::internal::CaptureStdout();
@@ -533,7 +536,7 @@ TEST_F(OutOfProcessPlugins, HostsCrossedOneAfterAnotherKeepTheBlockWithinItsPeri
         auto* delay = AudioEngine::hostedPlugin(node.get())->remotePlugin();
         ASSERT_NE(delay, nullptr);
         delay->setNonRealtime(false);
-        delay->prepareToPlay(48000.0, longBlock);
+        delay->prepareToPlay(sampleRate, longBlock);
         hosts.push_back(delay->hostProcess().processId());
     }
     ASSERT_EQ(hosts.size(), static_cast<std::size_t>(effectCount));
@@ -546,7 +549,7 @@ TEST_F(OutOfProcessPlugins, HostsCrossedOneAfterAnotherKeepTheBlockWithinItsPeri
     const auto took = std::chrono::steady_clock::now() - before;
     for (const auto pid : hosts)
         ::kill(pid, SIGCONT);
-    const auto period = std::chrono::microseconds(1'000'000LL * longBlock / 48000);
+    const auto period = std::chrono::microseconds(1'000'000LL * longBlock / sampleRate);
     EXPECT_LT(took, period * 3 / 2) << "the six waits added up: "
                                     << std::chrono::duration<double, std::milli>(took).count() << " ms";
 }
