@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace tavo::testing {
@@ -68,21 +70,36 @@ protected:
         AppShellFixture::SetUp();
         view = &showMainView();
         window = std::make_unique<TavoMainWindow>(std::move(content), nullptr); // as the app opens it
-        window->setBounds(0, 0, 1440, 900); // room for the frame on the screen, so the window manager moves it once
+        window->setBounds(asked); // room for the frame on the screen, so the window manager moves it once
         window->toFront(true);
         ASSERT_TRUE(waitUntil([this] { return window->getPeer() != nullptr && window->getPeer()->isFocused(); }))
             << "the window shows and has the keyboard";
         // The window manager frames the window and moves it. Clicks aim at where the window knows it is, and JUCE
         // reads its place when told of a change: told once more if it missed the last one.
         ASSERT_TRUE(waitUntil([this] { return isFramed(); })) << "the window manager frames the window";
-        ASSERT_TRUE(waitUntil([this] {
+        // On a busy machine the window manager can also act on the size the window was made with after the one
+        // asked for here, and leave the window at another size (its least size, or 128 by 128): ask again, now and
+        // then, until it has the size the clicks aim within.
+        auto lastAsked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitUntil([&] {
+            if (window->getLocalBounds() != asked.withZeroOrigin())
+            {
+                if (std::chrono::steady_clock::now() - lastAsked > std::chrono::milliseconds(500))
+                {
+                    window->setSize(asked.getWidth(), asked.getHeight());
+                    lastAsked = std::chrono::steady_clock::now();
+                }
+                return false;
+            }
             if (window->getScreenPosition() == placeOnScreen())
                 return true;
             windowManagerReply();
             return false;
-        })) << "the window at " << window->getScreenPosition().toString() << " learns it is at "
-            << placeOnScreen().toString();
+        })) << "the window at " << window->getScreenBounds().toString() << " learns it is at "
+            << placeOnScreen().toString() << " and has the size asked for";
     }
+
+    inline static const juce::Rectangle<int> asked { 0, 0, 1440, 900 };
 
     void TearDown() override
     {
@@ -315,6 +332,24 @@ TEST_F(PlayerInput, TheRackAnswersEveryClickAfterAnAddOrAMove)
     }
 }
 
+// What a tip waits for, as JUCE's tooltip window sees it: Tavo in front, no button held, the pointer at rest on
+// the control and away from the last press.
+std::string tipConditions()
+{
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    auto* under = mouse.getComponentUnderMouse();
+    auto* shown = shownTooltip();
+    std::ostringstream conditions;
+    conditions << "in front: " << juce::Process::isForegroundProcess()
+               << ", a button held: " << juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+               << ", under the pointer: "
+               << (under != nullptr ? under->getName() + " (" + typeid(*under).name() + ")" : juce::String("nothing"))
+               << ", pointer at " << mouse.getScreenPosition().toString() << ", last press at "
+               << mouse.getLastMouseDownPosition().toString() << ", tip shown: "
+               << (shown != nullptr ? juce::String(shown->getWidth()) + " wide" : juce::String("none"));
+    return conditions.str();
+}
+
 // With the pointer resting on a control that has a tip, the tip shows: the effects badge gives the rack's name,
 // the instrument button what it shows.
 TEST_F(PlayerInput, TipsShowWhereThePointerRests)
@@ -325,11 +360,14 @@ TEST_F(PlayerInput, TipsShowWhereThePointerRests)
         const auto tip = dynamic_cast<juce::SettableTooltipClient&>(*control).getTooltip();
         ASSERT_TRUE(tip.isNotEmpty()) << control->getName();
         const auto centre = control->getScreenBounds().getCentre();
+        const auto windowThen = window->getScreenBounds();
         xdotool("mousemove --sync " + std::to_string(centre.x) + " " + std::to_string(centre.y));
         EXPECT_TRUE(waitUntil([&] {
             auto* shown = shownTooltip();
             return shown != nullptr && shows(*shown, tip);
-        })) << "the tip \"" << tip << "\" shows";
+        })) << "the tip \"" << tip << "\" shows; " << tipConditions() << "; aimed at " << centre.toString()
+            << ", now at " << control->getScreenBounds().getCentre().toString() << ", window "
+            << window->getScreenBounds().toString() << " (then " << windowThen.toString() << ")";
     }
 }
 
