@@ -435,13 +435,24 @@ TEST_F(OutOfProcessPlugins, NotesSentWhileTheHostIsBusyReachItInOrderAndEachLost
     node.sendMidiEvent(0x90, 69, 100);
     ASSERT_TRUE(settlesLoud(true));
 
-    // A note-off while the host is busy: the note ends, it does not hang.
+    // A note-off while the host is busy: the note ends, it does not hang. A machine that holds this thread
+    // up for longer than the host's tenth of a second lets the host finish first: then it is tried again.
     const auto missedBefore = plugin->missedBlocks();
-    node.sendMidiEvent(0x90, slowNote, 100);
-    block();
-    node.sendMidiEvent(0x80, 69, 0);
-    block();
-    EXPECT_FALSE(plugin->blockDelivered()) << "the host is still busy";
+    bool busy = false;
+    for (int attempt = 0; attempt < 5 && ! busy; ++attempt)
+    {
+        if (attempt > 0)
+        {
+            node.sendMidiEvent(0x90, 69, 100);
+            ASSERT_TRUE(settlesLoud(true));
+        }
+        node.sendMidiEvent(0x90, slowNote, 100);
+        block();
+        node.sendMidiEvent(0x80, 69, 0);
+        block();
+        busy = ! plugin->blockDelivered();
+    }
+    ASSERT_TRUE(busy) << "the host was never busy when the note-off came";
     EXPECT_TRUE(settlesLoud(false)) << "the note-off got lost: the note hangs";
     EXPECT_GT(plugin->missedBlocks(), missedBefore) << "the busy host lost blocks";
 
