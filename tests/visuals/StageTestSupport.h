@@ -73,8 +73,12 @@ inline bool hasDisplay()
     return std::getenv("DISPLAY") != nullptr;
 }
 
-// Runs the message loop until the condition holds or the deadline passes (generous: the machine may be busy).
-inline bool runUntil(const std::function<bool()>& condition, double seconds = 20.0)
+// A hang guard, not a speed check: under ThreadSanitizer on a busy machine the first OpenGL frame on the software
+// rasterizer alone has taken longer than 20 s.
+constexpr double drawingHangGuardSeconds = 90.0;
+
+// Runs the message loop until the condition holds or the deadline passes.
+inline bool runUntil(const std::function<bool()>& condition, double seconds = drawingHangGuardSeconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (! condition())
@@ -87,7 +91,7 @@ inline bool runUntil(const std::function<bool()>& condition, double seconds = 20
 }
 
 // The pixels of the next frame the surface draws, showing what it shows now.
-inline std::optional<juce::Image> nextDrawnFrame(StageSurface& surface, double seconds = 20.0)
+inline std::optional<juce::Image> nextDrawnFrame(StageSurface& surface, double seconds = drawingHangGuardSeconds)
 {
     surface.advanceFrame();
     struct Result
