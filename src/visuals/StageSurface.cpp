@@ -186,9 +186,18 @@ void StageSurface::deliverCapture(const StageLayers& frame, const std::function<
         callback(pixels(), frame.serial);
 }
 
+// The scale the OpenGL context draws at: that of the display its window is on. The context's own rendering scale
+// belongs to its render thread and holds only while it renders.
+double StageSurface::displayScale() const
+{
+    const auto* top = getTopLevelComponent();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getScreenBounds());
+    return display != nullptr ? display->scale : 1.0;
+}
+
 void StageSurface::resized()
 {
-    const double scale = context != nullptr ? std::max(1.0, context->getRenderingScale()) : 1.0;
+    const double scale = context != nullptr ? std::max(1.0, displayScale()) : 1.0;
     pixelWidth = juce::roundToInt(getWidth() * scale);
     pixelHeight = juce::roundToInt(getHeight() * scale);
     lastPrepared = {}; // the next frame is drawn at the new size whatever it shows

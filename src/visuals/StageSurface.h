@@ -86,6 +86,7 @@ private:
 
     void fallBackToSoftware(const juce::String& reason);
     void paintPendingNow();
+    double displayScale() const;
     void deliverCapture(const StageLayers& frame, const std::function<juce::Image()>& pixels);
     static bool sameFrame(const StageLayers& a, const StageLayers& b);
 
