@@ -47,9 +47,10 @@ void BlockBudget::begin(std::int64_t start, std::int64_t periodNanos) noexcept
 
 void BlockBudget::end(std::int64_t now) noexcept
 {
-    // Follows a slower block at once, forgets it slowly (by 1/32 a block: about 40 ms at 64 frames).
+    // Follows a slower block at once and forgets it by 1/8 a block, so one block the machine held up shortens the
+    // hosts' deadlines for a few blocks only (forgetting by 1/32 lost more strip-blocks to late hosts).
     const auto own = std::max<std::int64_t>(0, now - blockStart - waited);
-    ownWork = std::max(own, ownWork - ownWork / 32);
+    ownWork = std::max(own, ownWork - ownWork / 8);
 }
 
 } // namespace tavo
