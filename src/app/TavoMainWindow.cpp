@@ -109,12 +109,21 @@ ContentView* TavoMainWindow::contentView() const
 
 bool TavoMainWindow::keyFromAnotherWindow(const juce::KeyPress& key)
 {
+    if (commandsPassedOnAndWaiting > 0)
+    {
+        // A menu key passed on just before still waits (below): a key that follows it waits behind it, or a
+        // digit pressed right after Ctrl+Shift+L would be taken before Live Mode is on, and lost.
+        juce::MessageManager::callAsync([window = SafePointer<TavoMainWindow>(this), key] {
+            if (window != nullptr)
+                window->keyFromAnotherWindow(key);
+        });
+        return true;
+    }
     if (auto* content = contentView(); content != nullptr && content->liveKeyFocus().keyNoControlUsed(key))
         return true;
     if (menus == nullptr)
         return false;
-    auto& commands = menus->commandManager();
-    const auto command = commands.getKeyMappings()->findCommandForKeyPress(key);
+    const auto command = menus->commandManager().getKeyMappings()->findCommandForKeyPress(key);
     if (command == 0)
         return false;
     juce::ApplicationCommandTarget::InvocationInfo info(command);
@@ -123,7 +132,14 @@ bool TavoMainWindow::keyFromAnotherWindow(const juce::KeyPress& key)
     info.originatingComponent = this;
     // Run after the key's own events: a command may close the window the key was pressed in, and the releases
     // of Ctrl and Alt still have to reach it, or JUCE goes on believing they are held.
-    commands.invoke(info, true);
+    ++commandsPassedOnAndWaiting;
+    juce::MessageManager::callAsync([window = SafePointer<TavoMainWindow>(this), info] {
+        if (window == nullptr)
+            return;
+        --window->commandsPassedOnAndWaiting;
+        if (window->menus != nullptr)
+            window->menus->commandManager().invoke(info, false);
+    });
     return true;
 }
 

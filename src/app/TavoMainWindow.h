@@ -37,7 +37,8 @@ public:
 
     // A key pressed in another window of Tavo's that has no use for it (the projection), taken as if pressed
     // here with no control using it: the live keys, then the menu bar's key equivalents. Answers whether it was
-    // used.
+    // used. Keys passed on are taken in the order they were pressed: a menu key's command runs once the key's own
+    // events are through, and the keys after it wait for it.
     bool keyFromAnotherWindow(const juce::KeyPress& key);
 
     // The size the window opens at: the main display's visible area, or 1440 × 900 without one.
@@ -61,6 +62,7 @@ private:
     void timerCallback() override;
 
     TavoMenuBar* menus;
+    int commandsPassedOnAndWaiting = 0; // menu keys from another window whose commands have not yet run
     juce::TooltipWindow tooltips;
     juce::Rectangle<int> areaToFill;    // while the window waits for its frame to be reported
     juce::Rectangle<int> placedInArea;

@@ -352,6 +352,40 @@ TEST_F(AppStartup, TheVisualMenuOfTheWindowOpensAndClosesTheProjection)
         << "Ctrl+Alt+W: Close Projection";
 }
 
+// Keys the projection has no use for go on to the main window in the order they were pressed, however quickly
+// they follow each other: a digit right after Ctrl+Shift+L mutes a strip, and one right after Ctrl+Shift+E does
+// not.
+TEST_F(AppStartup, KeysPassedOnFromTheProjectionAreTakenInTheOrderTheyWerePressed)
+{
+    start();
+    ASSERT_EQ(app->audioEngine().channels().size(), 1u);
+    auto& bar = app->menuBar();
+    const int visual = bar.getMenuBarNames().indexOf("Visual");
+    const auto menu = bar.getMenuForIndex(visual, "Visual");
+    std::optional<int> firstDisplay;
+    for (juce::PopupMenu::MenuItemIterator item(menu, true); item.next();)
+        if (item.getItem().text == "Display 1")
+            firstDisplay = item.getItem().itemID;
+    ASSERT_TRUE(firstDisplay.has_value());
+    bar.menuItemSelected(*firstDisplay, visual);
+    ASSERT_TRUE(pumpUntil([&] { return projection.window() != nullptr && projection.window()->isShowing(); }, 30000));
+
+    const auto ctrlShift = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier;
+    auto* stage = projection.window();
+    auto& strip = *app->audioEngine().channels()[0];
+    const auto& live = app->appState().isLiveModeEnabled;
+    EXPECT_TRUE(stage->keyPressed(juce::KeyPress('L', ctrlShift, 0)));
+    EXPECT_TRUE(stage->keyPressed(juce::KeyPress('1')));
+    EXPECT_TRUE(pumpUntil([&] { return live.get() && strip.mute.get(); })) << "Live Mode on, then 1 mutes strip 1";
+
+    EXPECT_TRUE(stage->keyPressed(juce::KeyPress('E', ctrlShift, 0)));
+    stage->keyPressed(juce::KeyPress('1'));
+    bool keysThrough = false; // posted after both keys, so it runs after whatever they left waiting
+    juce::MessageManager::callAsync([&] { keysThrough = true; });
+    EXPECT_TRUE(pumpUntil([&] { return keysThrough && ! live.get(); })) << "Edit Mode";
+    EXPECT_TRUE(strip.mute.get()) << "in Edit Mode, 1 is no live key: a 1 taken too early unmutes the strip";
+}
+
 TEST_F(AppStartup, DamagedSettingsAndRecentFilesGiveDefaultsAndOneLineEach)
 {
     writeText(paths.settingsFile(), "{\"tavo.audio.ioBufferFrameSize\": 25");
