@@ -96,8 +96,8 @@ bool isSubsequence(const std::vector<T>& part, const std::vector<T>& whole)
     return next == part.size();
 }
 
-// A real input thread floods notes, controllers and pitch bend while the main thread drains, sometimes pausing
-// mid-drain as it does when the instruments are full. Per key and per controller, what arrives is what was sent
+// A real input thread floods notes, controllers and pitch bend while the main thread drains, once far behind and
+// sometimes pausing mid-drain as it does when the instruments are full. Per key and per controller, what arrives is what was sent
 // with some messages left out, in the same order, and it ends on the value last sent: no note stays on, no
 // pedal stays down, no wheel stays bent.
 TEST(MidiInput, FloodFromTheInputThreadKeepsOrderAndEndsOnTheLastValues)
@@ -153,6 +153,10 @@ TEST(MidiInput, FloodFromTheInputThreadKeepsOrderAndEndsOnTheLastValues)
     };
     std::mt19937 pauses(9);
     ::testing::internal::CaptureStdout();
+    // The main thread falls behind once, as when the message loop is held up: a machine that drains as fast as
+    // the flood comes would otherwise never fill the ring.
+    while (queue.droppedCount() == 0 && ! done.load())
+        std::this_thread::yield();
     while (! done.load())
         queue.drain(deliver, {}, [&] { return pauses() % 200 != 0; });
     input.join();
