@@ -43,7 +43,9 @@ std::unique_ptr<TavoIconButton> iconButton(const char* name, TavoIcons::Icon ico
     style.points = points;
     style.weight = TavoLookAndFeel::Weight::bold;
     style.iconColour = colour;
-    return std::make_unique<TavoIconButton>(name, icon, style);
+    auto button = std::make_unique<TavoIconButton>(name, icon, style);
+    button->setWantsKeyboardFocus(false);
+    return button;
 }
 
 } // namespace
@@ -56,6 +58,7 @@ AudioEffectRack::AudioEffectRack(juce::String rackTitle, juce::Colour accentColo
     slotScroller.setViewedComponent(&slotColumn, false);
     slotScroller.setScrollBarsShown(true, false);
     slotScroller.setScrollBarThickness(8);
+    slotScroller.setWantsKeyboardFocus(false); // the search field is the rack's one keyboard control
     addAndMakeVisible(slotScroller);
     addAndMakeVisible(searchList);
     searchList.onChoose = [this](const PluginComponent& component) {
@@ -246,6 +249,7 @@ AudioEffectRack::SlotRow::Title::Title(const AudioPluginSlot& slot)
       manufacturer(slot.manufacturerName.empty() ? juce::String("Audio Unit")
                                                  : juce::String::fromUTF8(slot.manufacturerName.c_str()))
 {
+    setWantsKeyboardFocus(false);
 }
 
 void AudioEffectRack::SlotRow::Title::paintButton(juce::Graphics& g, bool highlighted, bool)

@@ -18,9 +18,11 @@ ComponentSearchList::ComponentSearchList(Binding<std::string> filterText, juce::
     field.setTextToShowWhenEmpty(placeholder, TavoLookAndFeel::standardGrey());
     field.setText(juce::String::fromUTF8(filter.get().c_str()), juce::dontSendNotification);
     field.onTextChange = [this] { filter.set(field.getText().toStdString()); };
+    field.setEscapeAndReturnKeysConsumed(false); // Escape still closes the popover the search is in
     addAndMakeVisible(field);
 
     viewport.setViewedComponent(&list, false);
+    viewport.setWantsKeyboardFocus(false); // a click on a row leaves the keyboard with the search field
     viewport.setScrollBarsShown(true, false);
     viewport.setScrollBarThickness(8);
     addChildComponent(viewport);

@@ -118,6 +118,7 @@ void InstrumentPicker::paint(juce::Graphics& g)
 InstrumentPicker::BuiltInEntry::BuiltInEntry(const juce::String& name, int iconIndex)
     : juce::Button(name), icon(iconIndex)
 {
+    setWantsKeyboardFocus(false); // the search field is the picker's one keyboard control
 }
 
 void InstrumentPicker::BuiltInEntry::setTexts(const juce::String& title, const juce::String& subtitle)

@@ -269,7 +269,8 @@ TEST_F(PlayerInput, ThePickerStaysOpenWhileTheSearchIsTyped)
     {
         windowManagerReply();
         xdotool(keys);
-        ASSERT_TRUE(waitUntil([&] { return state->pluginSelectorFilter.get() == filter || ! strip.showsPluginSelector(); }));
+        ASSERT_TRUE(waitUntil([&] { return state->pluginSelectorFilter.get() == filter || ! strip.showsPluginSelector(); }))
+            << "after " << keys << " the search holds \"" << state->pluginSelectorFilter.get() << "\"";
         ASSERT_TRUE(strip.showsPluginSelector()) << "the picker closed after " << keys;
         EXPECT_EQ(state->pluginSelectorFilter.get(), filter);
     }

@@ -1,5 +1,9 @@
 #include "strips/StripPopover.h"
 
+#include "StripTestSupport.h"
+#include "strips/AudioEffectRack.h"
+#include "strips/InstrumentPicker.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -102,6 +106,75 @@ TEST(StripPopover, APopoverClosedOnTheDesktopPaintsNothingMore)
     for (int i = 0; i < 2000 && shown != nullptr; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     EXPECT_EQ(shown, nullptr) << "the box and its content are deleted by the message loop";
+}
+
+// A strip's popover keeps the keyboard in its search field: it has it as soon as the popover opens, and when the
+// popover's window gets the keyboard back from the X server it goes there again, never to a button or the list,
+// whatever had it before. JUCE gives a window that gets the keyboard back to the control that had it when the window
+// last lost it, even where the player has clicked into the search since: the keys typed next were lost.
+class StripPopoverKeyboard : public StripFixture
+{
+};
+
+TEST_F(StripPopoverKeyboard, ThePickerAndTheRackKeepTheKeyboardInTheirSearchField)
+{
+    auto& state = *appState;
+    AudioEffectRack::Actions noRackActions;
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<juce::Component>()> make;
+        std::function<juce::TextEditor&(juce::Component&)> field;
+    };
+    const std::vector<Case> cases {
+        { "the instrument picker",
+          [&] { return std::make_unique<InstrumentPicker>(state, InstrumentPicker::Actions {}); },
+          [](juce::Component& c) -> juce::TextEditor& { return static_cast<InstrumentPicker&>(c).search().searchField(); } },
+        { "the effect rack with an effect loaded",
+          [&] {
+              auto rack = std::make_unique<AudioEffectRack>("Effects", juce::Colours::orange,
+                                                            Binding<std::string>::holding(""), noRackActions);
+              rack->setSlots({ AudioPluginSlot("/lv2/delay", "Delay", "Maker", std::nullopt) });
+              return rack;
+          },
+          [](juce::Component& c) -> juce::TextEditor& { return static_cast<AudioEffectRack&>(c).search().searchField(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WindowWithAnchor test;
+        auto& window = test.window;
+        window.addToDesktop(juce::ComponentPeer::windowHasDropShadow);
+        window.setVisible(true);
+
+        StripPopover popover;
+        auto content = c.make();
+        const juce::Component::SafePointer<juce::Component> shown(content.get());
+        auto& field = c.field(*content);
+        popover.open(test.anchor, std::move(content));
+        ASSERT_TRUE(popover.isOpen());
+        auto* boxWindow = shown->getPeer();
+        ASSERT_NE(boxWindow, nullptr);
+        for (int i = 0; i < 2000 && ! field.hasKeyboardFocus(false); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        EXPECT_TRUE(field.hasKeyboardFocus(false)) << "the search has the keyboard when the popover opens";
+
+        // The popover's window loses the keyboard, the player clicks into the search, and the window's focus-in
+        // event comes after.
+        boxWindow->handleFocusLoss();
+        field.grabKeyboardFocus();
+        boxWindow->handleFocusGain();
+        EXPECT_TRUE(field.hasKeyboardFocus(false)) << "the search keeps the keyboard";
+        window.getPeer()->handleKeyPress(juce::KeyPress('z', 0, 'z'));
+        EXPECT_EQ(field.getText(), "z") << "a key pressed while the blocked window has the X focus reaches the search";
+        window.getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        for (int i = 0; i < 2000 && popover.isOpen(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        EXPECT_FALSE(popover.isOpen()) << "Escape in the search closes the popover";
+        popover.close();
+        for (int i = 0; i < 2000 && shown != nullptr; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
 }
 
 } // namespace
