@@ -279,12 +279,32 @@ TEST_F(PlayerInput, ThePickerStaysOpenWhileTheSearchIsTyped)
     EXPECT_EQ(groups[0].components[0].name, "MDA ePiano");
 }
 
+// What a tip waits for, as JUCE's tooltip window sees it: Tavo in front, no button held, the pointer at rest on
+// the control and away from the last press. It also says where a click that did nothing went.
+std::string tipConditions()
+{
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    auto* under = mouse.getComponentUnderMouse();
+    auto* shown = shownTooltip();
+    std::ostringstream conditions;
+    conditions << "in front: " << juce::Process::isForegroundProcess()
+               << ", a button held: " << juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+               << ", under the pointer: "
+               << (under != nullptr ? under->getName() + " (" + typeid(*under).name() + ")" : juce::String("nothing"))
+               << ", pointer at " << mouse.getScreenPosition().toString() << ", last press at "
+               << mouse.getLastMouseDownPosition().toString() << ", tip shown: "
+               << (shown != nullptr ? juce::String(shown->getWidth()) + " wide" : juce::String("none"));
+    return conditions.str();
+}
+
 // After an effect is added or moved, the rack stays open and the next click in it acts.
 TEST_F(PlayerInput, TheRackAnswersEveryClickAfterAnAddOrAMove)
 {
     auto& badge = firstStrip().effectRack();
     click(badge);
-    ASSERT_TRUE(waitUntil([&] { return badge.rack() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return badge.rack() != nullptr; }))
+        << "the badge at " << badge.getScreenBounds().toString() << ", the window focused: "
+        << window->getPeer()->isFocused() << ", " << tipConditions();
     const auto slotNames = [&] {
         std::vector<std::string> names;
         if (auto* rack = badge.rack())
@@ -331,24 +351,6 @@ TEST_F(PlayerInput, TheRackAnswersEveryClickAfterAnAddOrAMove)
         ASSERT_TRUE(waitUntil([&] { return slotNames() == step.slots || ! badge.isRackOpen(); }));
         ASSERT_TRUE(badge.isRackOpen()) << "the rack closed at the click: " << step.name;
     }
-}
-
-// What a tip waits for, as JUCE's tooltip window sees it: Tavo in front, no button held, the pointer at rest on
-// the control and away from the last press.
-std::string tipConditions()
-{
-    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    auto* under = mouse.getComponentUnderMouse();
-    auto* shown = shownTooltip();
-    std::ostringstream conditions;
-    conditions << "in front: " << juce::Process::isForegroundProcess()
-               << ", a button held: " << juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
-               << ", under the pointer: "
-               << (under != nullptr ? under->getName() + " (" + typeid(*under).name() + ")" : juce::String("nothing"))
-               << ", pointer at " << mouse.getScreenPosition().toString() << ", last press at "
-               << mouse.getLastMouseDownPosition().toString() << ", tip shown: "
-               << (shown != nullptr ? juce::String(shown->getWidth()) + " wide" : juce::String("none"));
-    return conditions.str();
 }
 
 // With the pointer resting on a control that has a tip, the tip shows: the effects badge gives the rack's name,
