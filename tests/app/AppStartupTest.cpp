@@ -132,6 +132,23 @@ protected:
                                                         << ", work area " << (area ? area->toString() : "none");
     }
 
+    // Chooses Visual, Open on, Display 1 from the window's menu bar; false when the menu does not list it.
+    bool chooseDisplayOneFromTheVisualMenu()
+    {
+        auto& bar = app->menuBar();
+        const int visual = bar.getMenuBarNames().indexOf("Visual");
+        if (visual < 0)
+            return false;
+        const auto menu = bar.getMenuForIndex(visual, "Visual");
+        for (juce::PopupMenu::MenuItemIterator item(menu, true); item.next();)
+            if (item.getItem().text == "Display 1")
+            {
+                bar.menuItemSelected(item.getItem().itemID, visual);
+                return true;
+            }
+        return false;
+    }
+
     std::vector<std::string> pluginNames() const
     {
         std::vector<std::string> names;
@@ -330,17 +347,7 @@ TEST_F(AppStartup, MenuKeysAndTheCloseButtonReachTheirCommandsThroughTheWindow)
 TEST_F(AppStartup, TheVisualMenuOfTheWindowOpensAndClosesTheProjection)
 {
     start();
-    auto& bar = app->menuBar();
-    const int visual = bar.getMenuBarNames().indexOf("Visual");
-    ASSERT_GE(visual, 0);
-    const auto menu = bar.getMenuForIndex(visual, "Visual");
-    std::optional<int> firstDisplay;
-    for (juce::PopupMenu::MenuItemIterator item(menu, true); item.next();)
-        if (item.getItem().text == "Display 1")
-            firstDisplay = item.getItem().itemID;
-    ASSERT_TRUE(firstDisplay.has_value()) << "Open on lists the display";
-
-    bar.menuItemSelected(*firstDisplay, visual);
+    ASSERT_TRUE(chooseDisplayOneFromTheVisualMenu()) << "Open on lists the display";
     EXPECT_TRUE(pumpUntil([&] { return projection.window() != nullptr && projection.window()->isShowing(); }, 10000));
 
     app->mainWindow()->toFront(true); // the keys go to the window that has the focus
@@ -359,15 +366,7 @@ TEST_F(AppStartup, KeysPassedOnFromTheProjectionAreTakenInTheOrderTheyWerePresse
 {
     start();
     ASSERT_EQ(app->audioEngine().channels().size(), 1u);
-    auto& bar = app->menuBar();
-    const int visual = bar.getMenuBarNames().indexOf("Visual");
-    const auto menu = bar.getMenuForIndex(visual, "Visual");
-    std::optional<int> firstDisplay;
-    for (juce::PopupMenu::MenuItemIterator item(menu, true); item.next();)
-        if (item.getItem().text == "Display 1")
-            firstDisplay = item.getItem().itemID;
-    ASSERT_TRUE(firstDisplay.has_value());
-    bar.menuItemSelected(*firstDisplay, visual);
+    ASSERT_TRUE(chooseDisplayOneFromTheVisualMenu()) << "Open on lists the display";
     ASSERT_TRUE(pumpUntil([&] { return projection.window() != nullptr && projection.window()->isShowing(); }, 30000));
 
     const auto ctrlShift = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier;
