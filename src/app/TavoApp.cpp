@@ -49,7 +49,10 @@ TavoApp::TavoApp(Options appOptions)
           if (options.quit)
               options.quit();
           else if (auto* application = juce::JUCEApplicationBase::getInstance())
+          {
               application->quit();
+              runLoopWake.keepAwake();
+          }
       })
 {
     options.paths.createFolders();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RunLoopWake.h"
 #include "app/TavoAppDelegate.h"
 #include "app/XEventQueueWatch.h"
 #include "engine/graph/EngineGraph.h"
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<InstalledPluginScanner> registry;
     std::shared_ptr<AppState> state;
     std::shared_ptr<AudioEngine> engine;
+    RunLoopWake runLoopWake; // lets the run loop see a quit made from inside the message queue's dispatch
     TavoAppDelegate appDelegate;
     std::unique_ptr<TavoMenuBar> bar;
     std::unique_ptr<TavoMainWindow> window;
