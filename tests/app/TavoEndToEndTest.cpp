@@ -72,7 +72,8 @@ TEST_F(TavoEndToEnd, OpenRecentSwitchSongsLiveModeSaveAndQuitThroughTheAlert)
     xdotool("key Up");
     xdotool("key ctrl+s");
     ASSERT_TRUE(waitFor([&] { return readText(fixture).find("\"version\"") != std::string::npos; }))
-        << "Ctrl+S writes the opened file\n" << readText(printed);
+        << "Ctrl+S writes the opened file; " << tavo.state() << "; the windows: " << windowsOf(tavo.id()).size()
+        << "; the screen: " << pictureOfTheScreen() << "; its output:\n" << readText(printed);
     const auto saved = tavo::readSetlist(readText(fixture));
     ASSERT_TRUE(saved.ok());
     ASSERT_EQ(saved.value().songs.size(), 2u);
