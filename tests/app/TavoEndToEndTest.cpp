@@ -7,6 +7,7 @@
 #include "support/XdotoolDisplay.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,14 @@ TEST_F(TavoEndToEnd, OpenRecentSwitchSongsLiveModeSaveAndQuitThroughTheAlert)
         << tavo.state() << "; its output:\n" << readText(printed);
     ASSERT_FALSE(waitForAlert(tavo.id(), window).empty());
     xdotool("key ctrl+d");
+    // The file opens once the alert's loop has wound down, and keys pressed before that are taken first: the keys
+    // below wait until it has opened and heads the recent list.
+    const auto recent = root / "data" / "Tavo" / "recent_setlists.json";
+    ASSERT_TRUE(waitFor([&] {
+        const auto list = nlohmann::json::parse(readText(recent), nullptr, false);
+        return list.is_array() && ! list.empty() && list[0] == fixture.string();
+    })) << "the good file opens and heads the recent list: " << readText(recent) << "; its output:\n"
+        << readText(printed);
     xdotool("windowfocus --sync " + window);
 
     xdotool("key ctrl+shift+l"); // live mode: the arrow keys step through the songs
