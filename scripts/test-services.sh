@@ -11,10 +11,17 @@ stop_test_services() {
 trap stop_test_services EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
-  display=":$((90 + RANDOM % 100))"
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb takes a display number no other server holds, and names it once it accepts clients: with a number of
+  # our own choosing, two suites run side by side could share one server, and the first to end would take it
+  # away from the other.
+  exec 9< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
   test_service_pids+=($!)
-  export DISPLAY="$display"
+  if ! read -r -t 30 display_number <&9; then
+    echo "test-services: Xvfb did not start" >&2
+    exit 1
+  fi
+  exec 9<&-
+  export DISPLAY=":$display_number"
 fi
 
 export JACK_NO_AUDIO_RESERVATION=1
