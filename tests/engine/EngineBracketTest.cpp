@@ -1,5 +1,6 @@
 #include "engine/EngineTestSupport.h"
 
+#include "engine/output/JackMessages.h"
 #include "visuals/TavoVisualEngine.h"
 
 namespace tavo::testing {
@@ -53,7 +54,13 @@ TEST(AudioEngineCreation, AFailedFirstStartPrintsTheReasonAndStaysStopped)
 
     ::testing::internal::CaptureStdout();
     scheduler.runDue();
-    const auto output = ::testing::internal::GetCapturedStdout();
+    auto output = ::testing::internal::GetCapturedStdout();
+    // The device manager's first look covers JACK too; on a busy machine that look can outrun its hang guard, and
+    // Tavo rightly says so in a line of its own.
+    const std::string jackSaid = "The JACK server (\"" + JackMessages::serverName()
+                                 + "\") does not answer: JACK outputs are not listed until it does\n";
+    if (const auto at = output.find(jackSaid); at != std::string::npos)
+        output.erase(at, jackSaid.size());
     EXPECT_EQ(output, "Audio engine start failed (initialization): no output device named \"no-such-device\" (ALSA)\n");
     EXPECT_FALSE(engine->engine().isRunning());
     EXPECT_TRUE(engine->lastEngineStartError().has_value());

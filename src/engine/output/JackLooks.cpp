@@ -39,6 +39,16 @@ Looks& looks()
     return *shared;
 }
 
+// Lets go of what a look owns on this thread with the lock free: a JACK device it holds closes its client as it
+// goes, and that close can be held up like any other look.
+void letGo(const std::shared_ptr<Look>& look, std::unique_lock<std::mutex>& lock)
+{
+    if (lock.owns_lock())
+        lock.unlock();
+    look->work = nullptr;
+    lock.lock();
+}
+
 void runLooks()
 {
     auto& state = looks();
@@ -49,11 +59,15 @@ void runLooks()
         auto look = std::move(state.waiting.front());
         state.waiting.pop_front();
         if (look->abandoned)
-            continue; // its caller gave up before its turn came
+        {
+            // Its caller gave up before its turn came: it is not run, but what it owns is let go here.
+            letGo(look, lock);
+            continue;
+        }
         state.running = look;
         lock.unlock();
         look->work();
-        lock.lock();
+        letGo(look, lock);
         look->done = true;
         state.running.reset();
         state.stuckReported = false;
@@ -81,17 +95,19 @@ bool JackLooks::run(std::function<void()> work, std::chrono::milliseconds limit)
 {
     auto& state = looks();
     std::unique_lock lock(state.mutex);
-    if (isStuck(state))
-    {
-        reportStuck(state);
-        return false;
-    }
     if (! std::exchange(state.threadStarted, true))
         std::thread(runLooks).detach();
     auto look = std::make_shared<Look>();
     look->work = std::move(work);
     state.waiting.push_back(look);
     state.changed.notify_all();
+    if (isStuck(state))
+    {
+        // Refused, but handed to the thread all the same, which lets go of what it owns once its turn comes.
+        look->abandoned = true;
+        reportStuck(state);
+        return false;
+    }
     if (state.changed.wait_for(lock, limit, [&] { return look->done; }))
         return true;
     look->abandoned = true;

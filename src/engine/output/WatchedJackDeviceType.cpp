@@ -1,6 +1,7 @@
 #include "engine/output/WatchedJackDeviceType.h"
 
 #include "engine/output/JackLooks.h"
+#include "engine/output/WatchedJackDevice.h"
 
 namespace tavo {
 
@@ -13,6 +14,7 @@ WatchedJackDeviceType::WatchedJackDeviceType(std::unique_ptr<juce::AudioIODevice
 WatchedJackDeviceType::~WatchedJackDeviceType()
 {
     jack->removeListener(this);
+    cancelPendingUpdate();
 }
 
 void WatchedJackDeviceType::scanForDevices()
@@ -40,7 +42,11 @@ int WatchedJackDeviceType::getDefaultDeviceIndex(bool forInput) const
 
 int WatchedJackDeviceType::getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const
 {
-    return listsReadable() ? jack->getIndexOfDevice(device, asInput) : -1;
+    if (! listsReadable())
+        return -1;
+    if (auto* watched = dynamic_cast<WatchedJackDevice*>(device))
+        device = watched->jucesDevice();
+    return jack->getIndexOfDevice(device, asInput);
 }
 
 bool WatchedJackDeviceType::hasSeparateInputsAndOutputs() const
@@ -51,7 +57,7 @@ bool WatchedJackDeviceType::hasSeparateInputsAndOutputs() const
 juce::AudioIODevice* WatchedJackDeviceType::createDevice(const juce::String& outputDeviceName,
                                                          const juce::String& inputDeviceName)
 {
-    return listsReadable() ? jack->createDevice(outputDeviceName, inputDeviceName) : nullptr;
+    return listsReadable() ? WatchedJackDevice::create(jack, outputDeviceName, inputDeviceName).release() : nullptr;
 }
 
 bool WatchedJackDeviceType::listsReadable() const
@@ -62,6 +68,15 @@ bool WatchedJackDeviceType::listsReadable() const
 }
 
 void WatchedJackDeviceType::audioDeviceListChanged()
+{
+    // A device opened on the looks' thread says its channels changed there; the listeners are the message thread's.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        callDeviceChangeListeners();
+    else
+        triggerAsyncUpdate();
+}
+
+void WatchedJackDeviceType::handleAsyncUpdate()
 {
     callDeviceChangeListeners();
 }

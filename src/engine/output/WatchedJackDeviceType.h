@@ -8,9 +8,12 @@ namespace tavo {
 
 // JUCE's JACK device type, with its looks for devices made through JackLooks: a look that libjack holds up
 // leaves the type listing nothing instead of holding up its caller, and no device is opened while a look is
-// stuck (opening one would wait on the same lock in libjack). Lists, devices and change notices are JUCE's.
+// stuck (opening one would wait on the same lock in libjack). Its devices are WatchedJackDevices. Lists and
+// change notices are JUCE's.
 // Thread: as juce::AudioIODeviceType (the message thread, or the one thread of an output scan that owns it).
-class WatchedJackDeviceType final : public juce::AudioIODeviceType, private juce::AudioIODeviceType::Listener
+class WatchedJackDeviceType final : public juce::AudioIODeviceType,
+                                    private juce::AudioIODeviceType::Listener,
+                                    private juce::AsyncUpdater
 {
 public:
     // Wraps the type JUCE made (never null).
@@ -32,6 +35,7 @@ private:
         int defaultInput = 0, defaultOutput = 0;
     };
     void audioDeviceListChanged() override;
+    void handleAsyncUpdate() override;
     bool listsReadable() const;
 
     // Shared with a look that may outlive this type, when libjack holds it up.

@@ -1,12 +1,16 @@
 #include "support/JackPortReader.h"
 #include "support/JackServer.h"
 #include "engine/AllocationCounter.h"
+#include "engine/output/JackLooks.h"
+#include "engine/output/JackMessages.h"
 #include "engine/EngineTestSupport.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 namespace tavo::testing {
@@ -273,6 +277,57 @@ TEST(JackDevice, ADeviceThatStopsCallingBackIsReportedOnceAndItsReturnClearsIt)
     EXPECT_EQ(printed, "Audio output device stopped: " + uid + "\nAudio output device is back: " + uid + "\n");
     EXPECT_TRUE(heardAgain);
     EXPECT_FALSE(graph.isDeviceLost());
+}
+
+
+// A JACK call that never returns (a server held still; libjack holds a client's close up for good when other
+// clients come and go just then) holds up the looks' thread only: the engine's end closes its output without
+// waiting for it, one line says so, and once the server answers again the output opens and sounds.
+TEST(JackDevice, AServerHeldStillHoldsUpNeitherTheOutputsCloseNorTheEnginesEnd)
+{
+    PrivateJackServer server;
+    if (! server.ready() || ! server.startedHere())
+        GTEST_SKIP() << (server.ready() ? "the server is not this test's to hold" : server.why());
+
+    VirtualScheduler scheduler;
+    auto engine = runningJackEngine(scheduler);
+    ASSERT_TRUE(engine->engine().isRunning()) << engine->lastEngineStartError().value_or("");
+    ASSERT_TRUE(blocksAfter(engine->engine(), 10)) << "the JACK callback did not run";
+
+    // Lets the server go if the engine's end waits for it: a hang guard, which fails the test.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false, hadToLetGo = false;
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (! changed.wait_for(lock, std::chrono::seconds(120), [&] { return ended; }))
+        {
+            hadToLetGo = true;
+            server.letGo();
+        }
+    });
+    ::testing::internal::CaptureStdout();
+    server.hold();
+    engine.reset();
+    {
+        const std::lock_guard lock(mutex);
+        ended = true;
+    }
+    changed.notify_all();
+    guard.join();
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(hadToLetGo) << "the engine's end waited for the held server";
+    EXPECT_EQ(printed, "The JACK server (\"" + JackMessages::serverName()
+                           + "\") does not answer: JACK outputs are not listed until it does\n");
+
+    server.letGo();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60); // a hang guard
+    while (JackLooks::stuck() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(JackLooks::stuck()) << "the close did not end once the server answered";
+    engine = runningJackEngine(scheduler);
+    ASSERT_TRUE(engine->engine().isRunning()) << engine->lastEngineStartError().value_or("");
+    EXPECT_TRUE(blocksAfter(engine->engine(), 10)) << "the output did not sound again";
 }
 
 } // namespace
