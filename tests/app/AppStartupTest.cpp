@@ -466,11 +466,16 @@ TEST_F(AppStartup, TheStoredOutputDeviceAndBufferSizeAreAppliedAtStart)
         if (stored == "JACK:")
         {
             start(deviceOptions);
-            app->audioEngine().rescanOutputDevices();
-            const auto devices = app->audioEngine().availableOutputDevices();
-            const auto jack = std::find_if(devices.begin(), devices.end(),
-                                           [](const AudioOutputDevice& d) { return d.uid.rfind("JACK:", 0) == 0; });
-            ASSERT_NE(jack, devices.end());
+            // A server under load can refuse a look's client now and then: a look that finds nothing is made again.
+            std::optional<AudioOutputDevice> jack;
+            for (int attempt = 0; attempt < 5 && ! jack; ++attempt)
+            {
+                app->audioEngine().rescanOutputDevices();
+                for (const auto& device : app->audioEngine().availableOutputDevices())
+                    if (! jack && device.uid.rfind("JACK:", 0) == 0)
+                        jack = device;
+            }
+            ASSERT_TRUE(jack.has_value()) << "no look found the server's output";
             uid = jack->uid;
             app.reset();
         }
