@@ -97,7 +97,9 @@ void OutputDeviceScan::noteJackLook(bool serverAnswered)
     // One line when looks at a server start failing, none while they go on failing (the menus look each time
     // they open).
     static std::mutex mutex;
-    static std::string failingServer; // the server the last look failed to reach; empty after a look succeeded
+    // The server the last look failed to reach; empty after a look succeeded. Never destroyed: a scan's thread
+    // may still be looking when the process exits.
+    static auto& failingServer = *new std::string;
     const auto server = JackMessages::serverName();
     {
         const std::lock_guard lock(mutex);

@@ -6,7 +6,8 @@ namespace tavo {
 
 std::unique_ptr<WatchedJackDevice> WatchedJackDevice::create(std::shared_ptr<juce::AudioIODeviceType> jack,
                                                              const juce::String& outputDeviceName,
-                                                             const juce::String& inputDeviceName)
+                                                             const juce::String& inputDeviceName,
+                                                             std::function<void()> opened)
 {
     // Filled by the look; a look that ends late leaves its device here, and lets it go with itself.
     auto made = std::make_shared<std::unique_ptr<juce::AudioIODevice>>();
@@ -15,11 +16,12 @@ std::unique_ptr<WatchedJackDevice> WatchedJackDevice::create(std::shared_ptr<juc
     });
     if (! ended || *made == nullptr)
         return nullptr;
-    return std::unique_ptr<WatchedJackDevice>(new WatchedJackDevice(std::shared_ptr<juce::AudioIODevice>(std::move(*made))));
+    return std::unique_ptr<WatchedJackDevice>(
+        new WatchedJackDevice(std::shared_ptr<juce::AudioIODevice>(std::move(*made)), std::move(opened)));
 }
 
-WatchedJackDevice::WatchedJackDevice(std::shared_ptr<juce::AudioIODevice> jucesDevice)
-    : juce::AudioIODevice(jucesDevice->getName(), "JACK"), device(std::move(jucesDevice))
+WatchedJackDevice::WatchedJackDevice(std::shared_ptr<juce::AudioIODevice> jucesDevice, std::function<void()> opened)
+    : juce::AudioIODevice(jucesDevice->getName(), "JACK"), device(std::move(jucesDevice)), opened(std::move(opened))
 {
 }
 
@@ -40,7 +42,11 @@ juce::String WatchedJackDevice::open(const juce::BigInteger& inputChannels, cons
     lost = ! JackLooks::run([device = device, error, inputChannels, outputChannels, sampleRate, bufferSizeSamples] {
         *error = device->open(inputChannels, outputChannels, sampleRate, bufferSizeSamples);
     });
-    return lost ? juce::String("the JACK server does not answer") : *error;
+    if (lost)
+        return "the JACK server does not answer";
+    if (opened)
+        opened();
+    return *error;
 }
 
 void WatchedJackDevice::close()

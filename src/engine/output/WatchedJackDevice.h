@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
 #include <memory>
 
 namespace tavo {
@@ -16,9 +17,13 @@ class WatchedJackDevice final : public juce::AudioIODevice
 {
 public:
     // Makes JUCE's device through a look; null when JUCE's type made none or the look did not end in time.
+    // `opened` runs on the caller's thread after each open that ended in time: JUCE's device says its channels
+    // changed while it opens, on the looks' thread now, and its type's listeners are to hear it before open
+    // returns, as they do from JUCE's own device.
     static std::unique_ptr<WatchedJackDevice> create(std::shared_ptr<juce::AudioIODeviceType> jack,
                                                      const juce::String& outputDeviceName,
-                                                     const juce::String& inputDeviceName);
+                                                     const juce::String& inputDeviceName,
+                                                     std::function<void()> opened);
     ~WatchedJackDevice() override;
 
     // JUCE's own device, for JUCE's type to find in its lists.
@@ -47,10 +52,11 @@ public:
     int getXRunCount() const noexcept override;
 
 private:
-    explicit WatchedJackDevice(std::shared_ptr<juce::AudioIODevice> jucesDevice);
+    WatchedJackDevice(std::shared_ptr<juce::AudioIODevice> jucesDevice, std::function<void()> opened);
 
     // Shared with a look that may outlive this device.
     std::shared_ptr<juce::AudioIODevice> device;
+    std::function<void()> opened;
     // A look on the device did not end in time: it is the look's now, and nothing here touches it again.
     bool lost = false;
 };

@@ -57,7 +57,11 @@ bool WatchedJackDeviceType::hasSeparateInputsAndOutputs() const
 juce::AudioIODevice* WatchedJackDeviceType::createDevice(const juce::String& outputDeviceName,
                                                          const juce::String& inputDeviceName)
 {
-    return listsReadable() ? WatchedJackDevice::create(jack, outputDeviceName, inputDeviceName).release() : nullptr;
+    if (! listsReadable())
+        return nullptr;
+    // The channel change a device tells while it opens reaches the listeners before its open returns.
+    return WatchedJackDevice::create(jack, outputDeviceName, inputDeviceName, [this] { handleUpdateNowIfNeeded(); })
+        .release();
 }
 
 bool WatchedJackDeviceType::listsReadable() const
