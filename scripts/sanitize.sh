@@ -53,14 +53,22 @@ for kind in "${kinds[@]}"; do
   # A hang guard only: under ThreadSanitizer the longest GUI test takes close to 20 minutes on a busy machine.
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 3600 "${excluded[@]}") || status=$?
   echo "== $kind: built in $((built - started)) s, tested in $((SECONDS - built)) s"
-  if compgen -G "$reports/*" >/dev/null; then
-    echo "== $kind: reports (from the test binaries and the programs they started):"
-    for report in "$reports"/*; do
+  # A file holding no error, warning or runtime error is a notice, not a report: LeakSanitizer saying it could not
+  # read the registers of a thread that was ending as its process ended. Notices are shown and fail nothing.
+  reported=0
+  for report in "$reports"/*; do
+    [ -e "$report" ] || continue
+    if grep -qE 'ERROR: |WARNING: |runtime error' "$report"; then
+      [ "$reported" -eq 1 ] || echo "== $kind: reports (from the test binaries and the programs they started):"
+      reported=1
       echo "-- $(basename "$report")"
       cat "$report"
-    done
-    failed+=("$kind")
-  elif [ "$status" -ne 0 ]; then
+    else
+      echo "== $kind: notice, not a report, in $(basename "$report"):"
+      cat "$report"
+    fi
+  done
+  if [ "$reported" -eq 1 ] || [ "$status" -ne 0 ]; then
     failed+=("$kind")
   fi
 done

@@ -98,7 +98,7 @@ public:
     bool startAgain()
     {
         reason.clear();
-        start();
+        launch();
         return ready();
     }
 
@@ -127,14 +127,37 @@ private:
             ::flock(turn, LOCK_EX);
     }
 
+    // The machine's test servers take turns, so a few fixed names do. JACK's registry holds at most eight servers,
+    // and frees the entry of one that ended without saying so (a test killed at its time limit takes its server
+    // with it) only when a server of that same name starts: under names of their own each time, such entries
+    // piled up until no test server could start. A name a stray server still holds is passed over.
+    static constexpr int names = 4;
+    static std::string nameOf(int index) { return "tavo-test-" + std::to_string(index + 1); }
+
     static std::string chooseName()
     {
         if (const char* given = std::getenv("TAVO_PRIVATE_JACK_SERVER"))
             return given;
-        return "tavo-test-" + juce::Uuid().toString().substring(0, 12).toStdString();
+        return nameOf(0);
     }
 
     void start()
+    {
+        for (int index = 0; index < names; ++index)
+        {
+            name = nameOf(index);
+            serverName.set(name);
+            reason = "jackd would not start another server (JACK runs at most a few at once)";
+            if (answers())
+                continue; // a stray server holds the name
+            reason.clear();
+            launch();
+            if (ready())
+                return;
+        }
+    }
+
+    void launch()
     {
         std::vector<std::string> args { "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "128" };
         std::vector<char*> argv;
@@ -168,8 +191,8 @@ private:
         reason = "the JACK server started here does not answer";
     }
 
-    const std::string name;
-    const ScopedEnvironmentVariable serverName; // the server this process's JACK clients reach while it lives
+    std::string name;
+    ScopedEnvironmentVariable serverName; // the server this process's JACK clients reach while it lives
     pid_t pid = 0;
     int turn = -1;
     std::string reason;
