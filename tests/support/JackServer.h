@@ -147,9 +147,12 @@ private:
         {
             name = nameOf(index);
             serverName.set(name);
-            reason = "jackd would not start another server (JACK runs at most a few at once)";
             if (answers())
-                continue; // a stray server holds the name
+            {
+                reason = "servers still running hold every test server name (" + nameOf(0) + " to " + nameOf(names - 1)
+                         + ")";
+                continue;
+            }
             reason.clear();
             launch();
             if (ready())

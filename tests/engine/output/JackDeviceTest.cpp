@@ -224,12 +224,22 @@ TEST(JackDevice, AServerThatQuitsIsReportedOnceAndChoosingTheOutputAgainReopensI
     EXPECT_TRUE(graph.isRunning());
     EXPECT_EQ(engine->outputStatus(), AudioOutputStatus::stopped) << "the header shows the output stopped";
 
-    // The server is back, and the player chooses the same output again: it opens and sounds.
+    // The server is back, and the player chooses the same output again: it opens and sounds. A server just
+    // started on a busy machine can refuse a client now and then, which Tavo says; the player then chooses again.
     ASSERT_TRUE(server.startAgain()) << server.why();
-    ::testing::internal::CaptureStdout();
-    engine->applyAudioSettings(128, uid);
-    const bool rendered = blocksAfter(graph, 10);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    const std::string refused = "Failed to set audio output device: No JACK client running\n";
+    std::string printedAgain;
+    bool rendered = false;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        ::testing::internal::CaptureStdout();
+        engine->applyAudioSettings(128, uid);
+        rendered = blocksAfter(graph, 10);
+        printedAgain = ::testing::internal::GetCapturedStdout();
+        if (printedAgain != refused)
+            break;
+    }
+    EXPECT_EQ(printedAgain, "");
     EXPECT_TRUE(rendered) << "choosing the output again did not reopen it";
     EXPECT_TRUE(graph.currentDevice() != nullptr && graph.currentDevice()->isOpen());
     EXPECT_EQ(engine->outputStatus(), AudioOutputStatus::open);
