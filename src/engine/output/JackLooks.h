@@ -6,11 +6,11 @@
 namespace tavo {
 
 // Every look this process takes at a JACK server (a client opened to list its ports, then closed), and every call
-// on a JACK output that waits for the server (WatchedJackDevice), is made here, one at a time, on a thread of its own; the caller waits for it no longer than a hang guard. libjack can block
-// a client's close for good when the server notifies it of other clients coming and going just as it closes
-// (seen with many JACK clients starting and stopping at once): the close cancels the client's notification
-// thread while that thread holds a lock of libjack's, so the close, and every later open or close in the
-// process, waits on that lock for ever.
+// on a JACK output that waits for the server (WatchedJackDevice), is made here, one at a time, on a thread of its
+// own; the caller waits for it no longer than a hang guard. libjack can block a client's close for good when the
+// server notifies it of other clients coming and going just as it closes (seen with many JACK clients starting
+// and stopping at once): the close cancels the client's notification thread while that thread holds a lock of
+// libjack's, so the close, and every later open or close in the process, waits on that lock for ever.
 // Made here, such a look holds up only this thread, never the message thread. While a look is stuck, later looks
 // are refused at once (libjack's own lock is held by then), one line says so, and looks work again once the
 // stuck one returns.
