@@ -1,6 +1,6 @@
 #include "engine/EngineTestSupport.h"
 
-#include "engine/output/JackMessages.h"
+#include "support/JackServer.h"
 #include "visuals/TavoVisualEngine.h"
 
 namespace tavo::testing {
@@ -57,8 +57,7 @@ TEST(AudioEngineCreation, AFailedFirstStartPrintsTheReasonAndStaysStopped)
     auto output = ::testing::internal::GetCapturedStdout();
     // The device manager's first look covers JACK too; on a busy machine that look can outrun its hang guard, and
     // Tavo rightly says so in a line of its own.
-    const std::string jackSaid = "The JACK server (\"" + JackMessages::serverName()
-                                 + "\") does not answer: JACK outputs are not listed until it does\n";
+    const auto jackSaid = jackDoesNotAnswerLine();
     if (const auto at = output.find(jackSaid); at != std::string::npos)
         output.erase(at, jackSaid.size());
     EXPECT_EQ(output, "Audio engine start failed (initialization): no output device named \"no-such-device\" (ALSA)\n");

@@ -2,6 +2,8 @@
 
 #include "support/ScopedEnvironmentVariable.h"
 
+#include "engine/output/JackMessages.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <fcntl.h>
@@ -19,6 +21,13 @@
 #include <vector>
 
 namespace tavo::testing {
+
+// The one line Tavo prints when a look at the JACK server of this process outruns its hang guard.
+inline std::string jackDoesNotAnswerLine()
+{
+    return "The JACK server (\"" + JackMessages::serverName()
+           + "\") does not answer: JACK outputs are not listed until it does\n";
+}
 
 // Whether a JACK server answers: JUCE's JACK type lists the server's clients only when one runs.
 // The test command starts one with the dummy driver; elsewhere the device tests skip with the reason.

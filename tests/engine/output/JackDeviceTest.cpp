@@ -2,7 +2,6 @@
 #include "support/JackServer.h"
 #include "engine/AllocationCounter.h"
 #include "engine/output/JackLooks.h"
-#include "engine/output/JackMessages.h"
 #include "engine/EngineTestSupport.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -327,8 +326,7 @@ TEST(JackDevice, AServerHeldStillHoldsUpNeitherTheOutputsCloseNorTheEnginesEnd)
     guard.join();
     const auto printed = ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(hadToLetGo) << "the engine's end waited for the held server";
-    EXPECT_EQ(printed, "The JACK server (\"" + JackMessages::serverName()
-                           + "\") does not answer: JACK outputs are not listed until it does\n");
+    EXPECT_EQ(printed, jackDoesNotAnswerLine());
 
     server.letGo();
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60); // a hang guard

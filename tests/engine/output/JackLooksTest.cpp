@@ -1,7 +1,6 @@
 #include "support/JackServer.h"
 
 #include "engine/output/JackLooks.h"
-#include "engine/output/JackMessages.h"
 #include "engine/output/OutputDeviceScan.h"
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
@@ -62,8 +61,7 @@ TEST(JackLooks, AHeldUpLookHoldsUpNoCallerAndLaterLooksAreRefusedAtOnceUntilItRe
     EXPECT_LT(std::chrono::steady_clock::now() - before, 30s) << "refused without waiting out its limit";
     EXPECT_FALSE(JackLooks::run([] {}));
     const auto printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "The JACK server (\"" + JackMessages::serverName()
-                           + "\") does not answer: JACK outputs are not listed until it does\n")
+    EXPECT_EQ(printed, jackDoesNotAnswerLine())
         << "one line however many looks are refused";
 
     held.release();
