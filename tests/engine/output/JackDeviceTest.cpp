@@ -76,12 +76,7 @@ TEST(JackDevice, TheEngineRendersAStripOnARealJackServer)
     }
 
     VirtualScheduler scheduler;
-    EngineGraph::Options options;
-    options.rendering = EngineGraph::Options::Rendering::device;
-    options.deviceType = "JACK";
-    options.blockSize = 128;
-    auto engine = AudioEngine::create(scheduler, options);
-    scheduler.runDue(); // first start: opens the JACK client
+    auto engine = runningJackEngine(scheduler); // first start: opens the JACK client
     ASSERT_TRUE(engine->engine().isRunning()) << engine->lastEngineStartError().value_or("");
     ASSERT_NE(engine->engine().currentDevice(), nullptr);
     EXPECT_EQ(engine->engine().currentDevice()->getTypeName(), "JACK");
