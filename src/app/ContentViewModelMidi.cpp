@@ -252,7 +252,11 @@ bool ContentViewModel::handleLiveKeyDown(const LiveKeyEvent& event)
         if (appState.songSwitchInProgress.get() || ! selected)
             return;
         const int last = static_cast<int>(appState.songs.get().size()) - 1;
-        selectSong(std::clamp(*selected + step, 0, std::max(last, 0)));
+        const int target = std::clamp(*selected + step, 0, std::max(last, 0));
+        // At either end of the list the key does nothing: switching to the playing song again would cut its
+        // held notes for a key pressed once too often.
+        if (target != *selected)
+            selectSong(target);
     };
 
     using Kind = LiveKeyAction::Kind;

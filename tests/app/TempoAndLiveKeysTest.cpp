@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace tavo::testing {
 namespace {
 
@@ -92,18 +94,35 @@ TEST_F(TempoAndLiveKeys, CommandDigitSolosOneStripOrClearsAllSolos)
     EXPECT_EQ(soloed(), "--S");
 }
 
-TEST_F(TempoAndLiveKeys, ArrowsStepThroughTheSongsButNotDuringASwitch)
+TEST_F(TempoAndLiveKeys, ArrowsStepThroughTheSongsButNotPastItsEndsNorDuringASwitch)
 {
-    EXPECT_TRUE(press("", false, Arrow::up));
-    EXPECT_EQ(state->selectedSongIndex.get(), 0) << "the first song again";
+    // What a switch changes: the strips are made anew, the row is rebuilt, a new load token and switch time.
+    using Snapshot = std::tuple<std::vector<const AudioChannel*>, int, Uuid, std::optional<std::int64_t>>;
+    const auto snapshot = [this] {
+        std::vector<const AudioChannel*> strips;
+        for (const auto& strip : engine->channels())
+            strips.push_back(strip.get());
+        return Snapshot { strips, view->channelsViewVersion.get(), state->songSwitchLoadToken.get(),
+                          state->songSwitchElapsedMs.get() };
+    };
+
+    const auto onFirst = snapshot();
+    EXPECT_TRUE(press("", false, Arrow::up)) << "consumed at the first song too";
+    EXPECT_EQ(state->selectedSongIndex.get(), 0);
+    EXPECT_EQ(snapshot(), onFirst) << "Up on the first song switches nothing";
+
     EXPECT_TRUE(press("", false, Arrow::down));
     EXPECT_EQ(state->selectedSongIndex.get(), 1);
     EXPECT_EQ(engine->channels().front()->name.get(), "x");
-    press("", false, Arrow::down);
     const auto version = view->channelsViewVersion.get();
     EXPECT_TRUE(press("", false, Arrow::down));
     EXPECT_EQ(state->selectedSongIndex.get(), 2);
-    EXPECT_EQ(view->channelsViewVersion.get(), version + 1) << "the last song is switched to again";
+    EXPECT_EQ(view->channelsViewVersion.get(), version + 1);
+
+    const auto onLast = snapshot();
+    EXPECT_TRUE(press("", false, Arrow::down)) << "consumed at the last song too";
+    EXPECT_EQ(state->selectedSongIndex.get(), 2);
+    EXPECT_EQ(snapshot(), onLast) << "Down on the last song switches nothing";
 
     state->songSwitchInProgress = true;
     EXPECT_TRUE(press("", false, Arrow::up));
