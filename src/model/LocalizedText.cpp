@@ -68,7 +68,7 @@ constexpr std::array<Row, textKeyCount> textTable { {
     {{ "Empty slot", "Slot vacio", "Slot vide", "Slot vuoto", "Freier Slot" }}, // emptySlot
     {{ "Search effect or manufacturer...", "Buscar efecto o fabricante...", "Rechercher effet ou fabricant...", "Cerca effetto o produttore...", "Effekt oder Hersteller suchen..." }}, // audioEffectSearchPlaceholder
     {{ "No audio effects found", "No hay efectos de audio", "Aucun effet audio trouve", "Nessun effetto audio trovato", "Keine Audioeffekte gefunden" }}, // noAudioEffects
-    {{ "Loading Audio Units", "Cargando Audio Units", "Chargement des Audio Units", "Caricamento Audio Units", "Audio Units werden geladen" }}, // loadingAudioUnits
+    {{ "Loading plug-ins", "Cargando plug-ins", "Chargement des plug-ins", "Caricamento plug-in", "Plug-ins werden geladen" }}, // loadingAudioUnits
     {{ "Loading audio effect", "Cargando efecto de audio", "Chargement de l'effet audio", "Caricamento effetto audio", "Audioeffekt wird geladen" }}, // loadingAudioEffect
     {{ "Loading master effect", "Cargando efecto de master", "Chargement de l'effet master", "Caricamento effetto master", "Master-Effekt wird geladen" }}, // loadingMasterEffect
     {{ "LIVE MODE", "MODO LIVE", "MODE LIVE", "MODO LIVE", "LIVE-MODUS" }}, // liveModeTitle

@@ -39,7 +39,7 @@ public:
 
     // The card's title: the message, or the default text in the language.
     static juce::String titleText(const Parameters& parameters);
-    // "Loading Audio Units" below two loads, else "done / total" (done never below 0).
+    // "Loading plug-ins" below two loads, else "done / total" (done never below 0).
     static juce::String statusText(const Parameters& parameters);
     // Where the card lies in the overlay.
     juce::Rectangle<float> cardBounds() const;

@@ -426,8 +426,8 @@ TEST_F(MainWindowViews, TheLoadingOverlayFollowsTheCounters)
     settle(5);
     ASSERT_TRUE(overlay.isVisible());
     EXPECT_EQ(overlay.getBounds(), content->getLocalBounds());
-    EXPECT_EQ(AudioUnitLoadingModal::titleText(overlay.parameters()), "Loading Audio Units");
-    EXPECT_EQ(AudioUnitLoadingModal::statusText(overlay.parameters()), "Loading Audio Units");
+    EXPECT_EQ(AudioUnitLoadingModal::titleText(overlay.parameters()), "Loading plug-ins");
+    EXPECT_EQ(AudioUnitLoadingModal::statusText(overlay.parameters()), "Loading plug-ins");
     EXPECT_EQ(overlay.parameters().progress, std::optional<double>(0.0));
     EXPECT_EQ(overlay.cardBounds().getWidth(), 320.0f);
     EXPECT_EQ(overlay.cardBounds().getCentre(), overlay.getLocalBounds().toFloat().getCentre());
@@ -461,8 +461,8 @@ TEST(AudioUnitLoadingModalStatus, CountsAsDoneOverTotalAndNeverBelowZero)
         std::string status;
     };
     const std::vector<Case> cases {
-        { 0, 0, Language::english, "Loading Audio Units" },
-        { 1, 1, Language::german, "Audio Units werden geladen" },
+        { 0, 0, Language::english, "Loading plug-ins" },
+        { 1, 1, Language::german, "Plug-ins werden geladen" },
         { 3, 5, Language::english, "2 / 5" },
         { 0, 5, Language::english, "5 / 5" },
         { 9, 5, Language::english, "0 / 5" },
@@ -523,6 +523,7 @@ TEST_F(HelpWindow, ShowsTheSixSectionsOfEachLanguageInOneWindowTitledAtItsFirstO
         const auto& sections = helpSections(language);
         std::set<std::string_view> headings;
         bool soloKeyNamed = false;
+        bool sourcesNamed = false;
         for (std::size_t i = 0; i < sections.size(); ++i)
         {
             headings.insert(sections[i].heading);
@@ -533,9 +534,14 @@ TEST_F(HelpWindow, ShowsTheSixSectionsOfEachLanguageInOneWindowTitledAtItsFirstO
             EXPECT_GE(body.bounds.getHeight(), body.layout.getHeight() - 0.5f) << "never cut short";
             EXPECT_GT(body.bounds.getY(), blocks[1 + 2 * i].bounds.getBottom());
             EXPECT_FALSE(body.text.contains("Cmd")) << "keys are named as on this keyboard";
+            EXPECT_FALSE(body.text.containsWholeWord("AU")) << "plug-ins are LV2 and VST3 here: " << body.text;
+            for (const auto* synth : { "synth", "sintetizador" })
+                EXPECT_FALSE(body.text.containsIgnoreCase(synth)) << "there is no internal synth: " << body.text;
+            sourcesNamed = sourcesNamed || body.text.contains("(LV2");
             soloKeyNamed = soloKeyNamed || body.text.contains("Ctrl+1-9");
         }
         EXPECT_TRUE(soloKeyNamed);
+        EXPECT_TRUE(sourcesNamed) << "the channels' sources are named as this build has them";
         EXPECT_EQ(headings.size(), 6u);
 
         // Content taller than the window scrolls.

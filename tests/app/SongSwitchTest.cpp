@@ -35,7 +35,7 @@ TEST_F(SongSwitch, BuildsEveryStripCountsItsLoadsAndRestartsTheTransportWhenAllH
     EXPECT_EQ(state->songSwitchPendingLoads.get(), 6) << "3 sources, 2 strip effects, 1 master effect";
     EXPECT_TRUE(state->showLoadingModal.get());
     EXPECT_EQ(state->totalLoadsCount.get(), 6);
-    EXPECT_EQ(state->loadingMessage.get(), "Loading Audio Units");
+    EXPECT_EQ(state->loadingMessage.get(), "Loading plug-ins");
     EXPECT_FALSE(state->songSwitchElapsedMs.get().has_value());
     EXPECT_FALSE(engine->hostTransport().isRunning()) << "plug-ins see a stopped transport while loading";
     EXPECT_EQ(engine->hostTransport().tempo(), 96.0);

@@ -49,7 +49,7 @@ TEST_F(ChannelStrip, AnInstrumentChosenInThePickerLoadsWithOneCountedLoadAndSoun
     // At once: one load on the overlay, the button waiting, the setlist changed.
     EXPECT_TRUE(appState->showLoadingModal.get());
     EXPECT_EQ(appState->totalLoadsCount.get(), 1);
-    EXPECT_EQ(appState->loadingMessage.get(), "Loading Audio Units");
+    EXPECT_EQ(appState->loadingMessage.get(), "Loading plug-ins");
     EXPECT_TRUE(appState->isDirty.get());
     EXPECT_EQ(channel->status.get(), AudioChannel::statusLoading);
     EXPECT_EQ(strip.instrumentButton().face().text, juce::String::fromUTF8("\u23f3  ..."));
