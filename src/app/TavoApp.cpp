@@ -75,6 +75,7 @@ TavoApp::TavoApp(Options appOptions)
 
     bar = std::make_unique<TavoMenuBar>(menus);
     menus.onRebuildMenuBar = [this] { bar->refresh(); };
+    menus.onOutputsListedLate = [this] { bar->showOpenMenuAgain(); };
     menus.terminate = [this] { requestQuit(); };
 
     followSettings();
@@ -88,6 +89,7 @@ TavoApp::~TavoApp()
     closeMainWindow();
     TavoHelpWindowController::shared().closeWindow();
     menus.onRebuildMenuBar = nullptr;
+    menus.onOutputsListedLate = nullptr;
     menus.terminate = nullptr;
     bar.reset();
     if (engine)

@@ -43,6 +43,7 @@ TavoMainWindow::TavoMainWindow(std::unique_ptr<ContentView> content, TavoMenuBar
     if (menus != nullptr)
     {
         setMenuBar(menus, getLookAndFeel().getDefaultMenuBarHeight());
+        menus->attach(dynamic_cast<juce::MenuBarComponent*>(getMenuBarComponent()));
         addKeyListener(menus->commandManager().getKeyMappings());
     }
     if (content != nullptr)
@@ -61,6 +62,7 @@ TavoMainWindow::~TavoMainWindow()
     if (menus != nullptr)
     {
         removeKeyListener(menus->commandManager().getKeyMappings());
+        menus->attach(nullptr);
         setMenuBar(nullptr);
     }
     clearContentComponent();

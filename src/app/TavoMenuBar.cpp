@@ -81,6 +81,8 @@ juce::PopupMenu TavoMenuBar::getMenuForIndex(int topLevelMenuIndex, const juce::
     if (topLevelMenuIndex < 0 || topLevelMenuIndex >= static_cast<int>(items.size())
         || items[static_cast<std::size_t>(topLevelMenuIndex)].submenu == nullptr)
         return {};
+    if (active)
+        openMenuIndex = topLevelMenuIndex;
     const int first = firstPlainItem + topLevelMenuIndex * plainItemsPerMenu;
     std::erase_if(plainItems, [first](const auto& entry) {
         return entry.first >= first && entry.first < first + plainItemsPerMenu;
@@ -136,8 +138,21 @@ void TavoMenuBar::menuItemSelected(int menuItemID, int)
 
 void TavoMenuBar::menuBarActivated(bool isActive)
 {
-    if (isActive)
+    active = isActive;
+    if (! isActive)
+        openMenuIndex.reset();
+    else if (! showingAgain)
         controller.refreshAudioOutputs();
+}
+
+void TavoMenuBar::showOpenMenuAgain()
+{
+    if (shownIn == nullptr || ! active || ! openMenuIndex)
+        return;
+    const auto index = *openMenuIndex;
+    const juce::ScopedValueSetter<bool> again(showingAgain, true);
+    shownIn->showMenu(-1); // closes it: the bar opens no menu that is already open
+    shownIn->showMenu(index);
 }
 
 void TavoMenuBar::getAllCommands(juce::Array<juce::CommandID>& result)

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <optional>
 
 namespace tavo {
 
@@ -34,6 +35,11 @@ public:
 
     // Shows the bar as the controller last built it.
     void refresh();
+    // The window's component that shows this bar (none before the window has one, or once it has gone).
+    void attach(juce::MenuBarComponent* component) { shownIn = component; }
+    // Closes the menu that is open and opens it again from the bar as last built, so it shows what changed while
+    // it was open (a look at the outputs that ended late). Nothing when no menu is open.
+    void showOpenMenuAgain();
 
     // juce::MenuBarModel
     juce::StringArray getMenuBarNames() override;
@@ -54,6 +60,10 @@ private:
     juce::ApplicationCommandManager commands;
     // The plain items of the menus last handed out, by their menu item id.
     std::map<int, MenuItem> plainItems;
+    juce::Component::SafePointer<juce::MenuBarComponent> shownIn;
+    bool active = false;              // a menu of the bar is open
+    std::optional<int> openMenuIndex; // the top-level menu last opened while active
+    bool showingAgain = false;
 };
 
 } // namespace tavo

@@ -140,7 +140,7 @@ void TavoMenuController::install(const std::shared_ptr<AppState>& appState,
     if (onRebuildMenuBar)
         onRebuildMenuBar();
     if (audioEngine != nullptr && ! audioEngine->hasScannedOutputDevices())
-        refreshAudioOutputs(); // the first look, in the background; the bar is built again when it ends
+        lookForAudioOutputs(*audioEngine); // the first look, in the background; the bar is built again when it ends
 }
 
 void TavoMenuController::rebuild()
@@ -157,10 +157,20 @@ void TavoMenuController::refreshAudioOutputs()
         return;
     if (runningBufferSize(currentEngine.get()) != builtDeviceBufferSize)
         rebuild();
+    lookForAudioOutputs(*currentEngine);
+    const juce::ScopedValueSetter<bool> waiting(waitingForOutputs, true);
+    currentEngine->finishOutputDeviceScanWithin(outputLookWait);
+}
+
+void TavoMenuController::lookForAudioOutputs(AudioEngine& audioEngine)
+{
     std::weak_ptr<bool> stillHere = alive;
-    currentEngine->rescanOutputDevicesInBackground([this, stillHere](bool changed) {
-        if (changed && ! stillHere.expired())
-            rebuild();
+    audioEngine.rescanOutputDevicesInBackground([this, stillHere](bool changed) {
+        if (! changed || stillHere.expired())
+            return;
+        rebuild();
+        if (! waitingForOutputs && onOutputsListedLate)
+            onOutputsListedLate();
     });
 }
 

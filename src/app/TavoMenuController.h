@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,14 +53,23 @@ public:
     void rebuild();
     // Queues rebuild() on the message thread while the state is there.
     void scheduleRebuild();
-    // The user is opening the menus: looks for output devices again in the background and rebuilds the bar when
-    // the list changed. Builds show the devices as the last look found them, so none waits on the JACK server.
-    // A device that now runs at another buffer size than the bar shows (a JACK server's size changed) has the
-    // bar built again at once.
+    // The user is opening the menus: looks for output devices again and waits for the look at most
+    // outputLookWait, rebuilding the bar when the list changed, so the menu about to open lists the outputs
+    // there are now. A look that takes longer (a server slow to answer, or not answering at all) goes on in the
+    // background and the menu opens with the list of the last look; when the look ends with a changed list the
+    // bar is built again and onOutputsListedLate runs. Builds themselves never wait on the JACK server. A device
+    // that now runs at another buffer size than the bar shows (a JACK server's size changed) has the bar built
+    // again at once.
     void refreshAudioOutputs();
+    // How long the menus wait for a look as they open: long enough for a server that answers, short enough that
+    // one that does not goes unnoticed.
+    std::chrono::milliseconds outputLookWait { 500 };
 
     // Called after every build of the bar (the window's menu bar shows the new one).
     std::function<void()> onRebuildMenuBar;
+    // Called after a build for a look at the outputs that ended after the menus had opened (an open menu is
+    // shown again, with the new list).
+    std::function<void()> onOutputsListedLate;
 
     // The bar: one item per top-level menu, each opening its submenu. The menu object lives as long as the
     // controller; a build replaces its items (keeping the application menu item).
@@ -131,6 +141,7 @@ private:
     void postAndRebuild(const char* name);
     void refreshProjection();
     void applyAudioSettings();
+    void lookForAudioOutputs(AudioEngine& audioEngine);
 
     NotificationCenter& center;
     TavoVisualProjectionWindowController& projection;
@@ -140,6 +151,7 @@ private:
     int builds = 0;
     std::optional<std::uint32_t> builtDeviceBufferSize; // the open device's, as the last build showed it
     std::shared_ptr<bool> alive = std::make_shared<bool>(true); // for queued rebuilds
+    bool waitingForOutputs = false; // while the menus wait for a look as they open
 };
 
 } // namespace tavo

@@ -226,6 +226,10 @@ public:
     void rescanOutputDevicesInBackground(std::function<void(bool changed)> done);
     // Until the background scan's result has been taken in.
     bool isScanningOutputDevices() const { return outputDeviceScanPending; }
+    // Waits here, at most for the limit, for the background scan to end, and takes its result in (its `done`
+    // runs before this returns). True when no scan is left running. The menus wait so a short while as they
+    // open, so they list what there is now; a server that does not answer holds them up no longer than that.
+    bool finishOutputDeviceScanWithin(std::chrono::milliseconds limit);
     // The system default: the default output of the first device type that lists an output, JACK first (a
     // running JACK server owns the sound card).
     std::optional<AudioOutputDevice> defaultOutputDevice();

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 
 namespace tavo {
@@ -72,6 +73,20 @@ void AudioEngine::takeOutputDeviceScanResult()
     outputDeviceScanPoll.cancel(); // last: the handle owns this work
     if (finished)
         finished(outputDeviceScanChangedList);
+}
+
+bool AudioEngine::finishOutputDeviceScanWithin(std::chrono::milliseconds limit)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limit;
+    while (outputDeviceScanPending)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || ! outputDeviceScan.waitForResult(left))
+            return false;
+        takeOutputDeviceScanResult(); // may start the scan once more, for a request made while it ran
+    }
+    return true;
 }
 
 std::optional<AudioOutputDevice> AudioEngine::defaultOutputDevice()

@@ -519,8 +519,8 @@ TEST_F(AppStartup, WithNoOutputTheHeaderSaysSoUntilThePlayerChoosesOne)
         });
         return item != nullptr ? std::optional(*item) : std::nullopt;
     };
-    // Opening the menus looks again in the background; the bar is built again with what the look found. (A look
-    // can fail to open its client on a loaded machine: the menus are opened again.)
+    // Opening the menus looks again; the bar is built again with what the look found. (A look can fail to open
+    // its client on a loaded machine: the menus are opened again.)
     for (int attempt = 0; attempt < 5 && ! outputItem(); ++attempt)
     {
         menus.refreshAudioOutputs();

@@ -1,6 +1,7 @@
 #include "AppShellTestSupport.h"
 
 #include "app/TavoMenuBar.h"
+#include "controls/TavoLookAndFeel.h"
 #include "support/JackServer.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,23 @@ protected:
         for (const auto& item : menu.items)
             keys.push_back(keyOf(item));
         return keys;
+    }
+
+    // The menus built after a look that found no JACK server: the test's own server starts "later".
+    void installMenusLookingAtNoServer()
+    {
+        const ScopedEnvironmentVariable noServer("JACK_DEFAULT_SERVER", "tavo-no-such-server");
+        engine->rescanOutputDevices();
+        installMenus();
+    }
+
+    // How many JACK outputs the Audio Output menu lists.
+    long jackOutputsListed() const
+    {
+        const auto& outputs = submenu(topMenu("Settings"), "Audio Output").items;
+        return std::count_if(outputs.begin(), outputs.end(), [](const MenuItem& item) {
+            return item.representedObject.toString().startsWith("JACK:");
+        });
     }
 
     static std::vector<bool> ticksOf(const Menu& menu)
@@ -181,47 +199,105 @@ TEST_F(TavoMenuModel, TicksAndListsShowTheStateOfTheLastBuild)
     EXPECT_FALSE(submenu(topMenu("Settings"), "Audio Output").items[0].ticked);
 }
 
-// Looking for devices opens a client of the JACK server, which can stall: only opening the menus looks again.
-TEST_F(TavoMenuModel, AudioOutputsAreLookedForAgainWhenTheMenusOpen)
+// Opening the menus looks for output devices and waits a short while for the look, so the Audio Output menu
+// lists a JACK server started after the last look at once, and no longer lists one that has stopped.
+TEST_F(TavoMenuModel, OpeningTheMenusListsTheOutputsThereAreNow)
 {
     // A server of its own: clients of other test processes come and go on the shared one and change the list.
-    const PrivateJackServer server;
+    PrivateJackServer server;
     if (! server.ready())
         GTEST_SKIP() << server.why();
-    const auto jackOutputs = [this] {
-        const auto& outputs = submenu(topMenu("Settings"), "Audio Output").items;
-        return std::count_if(outputs.begin(), outputs.end(), [](const MenuItem& item) {
-            return item.representedObject.toString().startsWith("JACK:");
-        });
-    };
-
-    {
-        const ScopedEnvironmentVariable noServer("JACK_DEFAULT_SERVER", "tavo-no-such-server");
-        engine->rescanOutputDevices();
-        installMenus();
-    }
-    EXPECT_EQ(jackOutputs(), 0);
-
+    installMenusLookingAtNoServer();
+    EXPECT_EQ(jackOutputsListed(), 0);
     menus->rebuild();
-    EXPECT_EQ(jackOutputs(), 0) << "a build shows the devices the last look found";
+    EXPECT_EQ(jackOutputsListed(), 0) << "a build shows the devices the last look found";
 
-    const int builds = menus->buildCount();
+    // The look ends well within this on any machine; the wait is a hang guard here. The scheduler is never
+    // advanced: what the menu lists comes from the opening alone.
+    menus->outputLookWait = std::chrono::seconds(60);
     TavoMenuBar bar(*menus);
-    const auto openMenusAndWait = [&] {
-        const int before = menus->buildCount();
+    // JUCE tells the bar it is active before it builds the menu that opens. A busy server can refuse one look's
+    // client (the player opens the menu again).
+    for (int opening = 0; opening < 3 && jackOutputsListed() == 0; ++opening)
+    {
         bar.menuBarActivated(true);
-        EXPECT_EQ(menus->buildCount(), before) << "the look happens in the background";
-        for (int turn = 0; turn < 3000 && engine->isScanningOutputDevices(); ++turn)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            scheduler.advance(0.02);
-        }
+        bar.menuBarActivated(false);
+    }
+    EXPECT_GT(jackOutputsListed(), 0) << "a server started after the last look is listed as the menus open";
+    const int builds = menus->buildCount();
+    bar.menuBarActivated(true);
+    bar.menuBarActivated(false);
+    EXPECT_EQ(menus->buildCount(), builds) << "an unchanged list builds nothing";
+
+    server.stop();
+    bar.menuBarActivated(true);
+    EXPECT_EQ(jackOutputsListed(), 0) << "a stopped server is gone at the next opening";
+    bar.menuBarActivated(false);
+}
+
+// A server that answers slowly holds the menu up no longer than the short wait: the menu opens with the list of
+// the last look, and when the look ends with a new list, the open menu is shown again from it.
+TEST_F(TavoMenuModel, AnOpenMenuShowsTheListOfALookThatEndsLate)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
+    PrivateJackServer server;
+    if (! server.ready())
+        GTEST_SKIP() << server.why();
+    installMenusLookingAtNoServer();
+    TavoMenuBar bar(*menus);
+    // The bar in a window of its own that has the keyboard, as in Tavo: a menu of a program that is not in
+    // front closes at once.
+    TavoLookAndFeel look;
+    juce::Component window;
+    window.setLookAndFeel(&look);
+    juce::MenuBarComponent shown(&bar);
+    window.setBounds(0, 0, 800, 400);
+    shown.setBounds(0, 0, 800, look.getDefaultMenuBarHeight());
+    window.addAndMakeVisible(shown);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    bar.attach(&shown);
+    int late = 0;
+    menus->onOutputsListedLate = [&] {
+        ++late;
+        bar.showOpenMenuAgain();
     };
-    openMenusAndWait();
-    EXPECT_GT(jackOutputs(), 0) << "opening the menus finds the running server";
-    EXPECT_EQ(menus->buildCount(), builds + 1);
-    openMenusAndWait();
-    EXPECT_EQ(menus->buildCount(), builds + 1) << "an unchanged list builds nothing";
+    const auto openMenu = [] { return juce::Component::getCurrentlyModalComponent(); };
+    const auto pumpUntil = [&](const std::function<bool()>& condition) {
+        for (int turn = 0; turn < 6000 && ! condition(); ++turn)
+        {
+            scheduler.advance(0.02);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+        return condition();
+    };
+
+    ASSERT_TRUE(pumpUntil([&] {
+        window.toFront(true);
+        return juce::Process::isForegroundProcess();
+    }));
+
+    server.hold(); // the look waits for the server's answer
+    shown.showMenu(bar.getMenuBarNames().indexOf("Settings"));
+    EXPECT_TRUE(engine->isScanningOutputDevices()) << "the menu opened without the look";
+    EXPECT_EQ(jackOutputsListed(), 0) << "it shows the last look's list";
+    ASSERT_TRUE(pumpUntil([&] { return openMenu() != nullptr; }));
+    const juce::Component::SafePointer<juce::Component> first(openMenu());
+
+    server.letGo();
+    ASSERT_TRUE(pumpUntil([&] { return late > 0; })) << "the look ends once the server answers";
+    EXPECT_GT(jackOutputsListed(), 0);
+    EXPECT_TRUE(pumpUntil([&] { return first == nullptr && openMenu() != nullptr && openMenu()->isShowing(); }))
+        << "the open menu was closed and opened again from the new list";
+    EXPECT_EQ(late, 1);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpUntil([&] { return openMenu() == nullptr; });
+    bar.attach(nullptr);
+    menus->onOutputsListedLate = nullptr;
+    window.removeFromDesktop();
+    window.setLookAndFeel(nullptr);
 }
 
 // A JACK server runs at a buffer size of its own, which its clients cannot set. The I/O Buffer Size menu ticks

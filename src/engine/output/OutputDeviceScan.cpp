@@ -34,10 +34,13 @@ void OutputDeviceScan::start(const juce::StringArray& typeNames)
                 if (auto type = createType(name))
                     types.add(type.release());
             auto devices = scan(types);
-            const std::lock_guard lock(box->mutex);
-            box->running = false;
-            if (! box->abandoned)
-                box->result = std::move(devices);
+            {
+                const std::lock_guard lock(box->mutex);
+                box->running = false;
+                if (! box->abandoned)
+                    box->result = std::move(devices);
+            }
+            box->finished.notify_all();
         }
         runningThreads.fetch_sub(1); // after the device types are gone
     }).detach();
@@ -47,6 +50,13 @@ bool OutputDeviceScan::isRunning() const
 {
     const std::lock_guard lock(shared->mutex);
     return shared->running;
+}
+
+bool OutputDeviceScan::waitForResult(std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait_for(lock, limit, [this] { return ! shared->running; });
+    return shared->result.has_value();
 }
 
 int OutputDeviceScan::threadsRunning()

@@ -5,6 +5,8 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +36,8 @@ public:
     static int threadsRunning();
     // The finished scan's devices, sorted by name, once; nothing while it runs or after it was taken.
     std::optional<std::vector<AudioOutputDevice>> takeResult();
+    // Waits until the running scan has a result, at most for the limit; true when a result is there to take.
+    bool waitForResult(std::chrono::milliseconds limit) const;
 
     // Scans the device types given on the calling thread; used by the scan's own thread and by callers that
     // need the list at once.
@@ -50,7 +54,8 @@ public:
 private:
     struct Shared
     {
-        std::mutex mutex;
+        mutable std::mutex mutex;
+        std::condition_variable finished;
         bool running = false;
         bool abandoned = false;
         std::optional<std::vector<AudioOutputDevice>> result;
