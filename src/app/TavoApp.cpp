@@ -116,6 +116,9 @@ void TavoApp::openMainWindow()
         *state, engine, scheduler, dialogs, notifications,
         [this](bool mayQuit) { appDelegate.replyToApplicationShouldTerminate(mayQuit); } });
     window = std::make_unique<TavoMainWindow>(std::move(content), bar.get());
+    // The bar shows its titles from the window's first paint: a title the player can see is one a click opens.
+    // (The window's appearance waits on the output device and the default setlist, which can take seconds.)
+    installMenus();
     window->onCloseRequest = [this] { requestQuit(); };
     menus.projectionController().keysForTheMainWindow = [this](const juce::KeyPress& key) {
         return window != nullptr && window->keyFromAnotherWindow(key);

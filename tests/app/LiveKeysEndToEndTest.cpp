@@ -76,12 +76,8 @@ class LiveKeysEndToEnd : public AppShellFixture
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
-        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
-        if (! windowManagerRuns())
-            GTEST_SKIP() << "runs under a window manager (the test command starts openbox on a display of its own)";
+        if (const auto why = whyNoWindowManagerRig())
+            GTEST_SKIP() << *why;
         AppShellFixture::SetUp();
         rigReady = true;
     }
@@ -120,11 +116,8 @@ protected:
         writeText(root / "data" / "Tavo" / "recent_setlists.json", "[\"" + file.string() + "\"]");
         tavo = std::make_unique<TavoProcess>(root, root / "tavo-output.txt");
         ASSERT_TRUE(tavo->started());
-        ASSERT_TRUE(waitFor([&] {
-            window = mainWindowOf(tavo->id());
-            return ! window.empty() || ! tavo->running();
-        }, std::chrono::seconds(120)));
-        ASSERT_TRUE(tavo->running()) << printed();
+        window = waitForMainWindow(*tavo);
+        ASSERT_FALSE(window.empty()) << tavo->state() << "\n" << printed();
         xdotool("windowactivate --sync " + window); // the menus' keys go where the focus is
         ASSERT_TRUE(openRecent(tavo->id(), window, 0)) << tavo->state() << "\n" << printed();
         ASSERT_FALSE(waitForAlert(tavo->id(), window).empty()) << "the save alert before opening the setlist";

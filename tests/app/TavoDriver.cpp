@@ -204,16 +204,51 @@ juce::Point<int> menuTitleCentre(int index)
     return { span.getStart() + span.getLength() / 2, TavoLookAndFeel().getDefaultMenuBarHeight() / 2 };
 }
 
-bool menuBarShowsItsTitles(const std::string& window)
+// Whether two colours of the screen are the same but for the rounding of their drawing.
+static bool nearColour(juce::Colour a, juce::Colour b)
+{
+    return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen())
+               + std::abs(a.getBlue() - b.getBlue()) <= 6;
+}
+
+// The colour of an empty stretch of the bar at a height, as the main window draws it.
+static juce::Colour menuBarBackground(int y)
+{
+    TavoLookAndFeel look;
+    juce::MenuBarComponent bar;
+    bar.setLookAndFeel(&look);
+    bar.setSize(64, look.getDefaultMenuBarHeight());
+    juce::Image image(juce::Image::RGB, bar.getWidth(), bar.getHeight(), true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(TavoLookAndFeel::grey(20)); // the window's background, under the bar's translucent fill
+        bar.paintEntireComponent(g, true);
+    }
+    bar.setLookAndFeel(nullptr);
+    return image.getPixelAt(bar.getWidth() / 2, y);
+}
+
+bool menuBarIsPainted(const std::string& window)
 {
     const auto client = windowArea(window);
-    const int y = client.getY() + menuTitleCentre(0).y;
+    const int row = menuTitleCentre(0).y;
+    return nearColour(screenPixels({ { client.getRight() - 4, client.getY() + row } }).front(), menuBarBackground(row));
+}
+
+bool menuBarShowsItsTitles(const std::string& window)
+{
+    // The bar is painted (a window not yet painted can show anything there, titles' worth of contrast included)
+    // and its title row is not all background.
+    const auto client = windowArea(window);
+    const int row = menuTitleCentre(0).y;
     const int titlesEnd = client.getX() + menuTitleCentre(6).x;
-    std::vector<juce::Point<int>> points { { client.getRight() - 4, y } }; // the bar's background
+    std::vector<juce::Point<int>> points { { client.getRight() - 4, client.getY() + row } }; // the bar's background
     for (int x = client.getX() + 2; x < titlesEnd; ++x)
-        points.push_back({ x, y });
+        points.push_back({ x, client.getY() + row });
     const auto colours = screenPixels(points);
-    return std::any_of(colours.begin() + 1, colours.end(), [&](juce::Colour c) { return c != colours.front(); });
+    const auto background = menuBarBackground(row);
+    const auto isBackground = [&](juce::Colour c) { return nearColour(c, background); };
+    return isBackground(colours.front()) && ! std::all_of(colours.begin() + 1, colours.end(), isBackground);
 }
 
 bool menuShowsBelowItsTitle(const std::string& window, int index)
@@ -230,13 +265,10 @@ bool menuShowsBelowItsTitle(const std::string& window, int index)
     for (int dx = 6; dx <= 30; dx += 6)
         for (int dy = 6; dy <= 18; dy += 3)
             points.push_back({ left + dx, top + dy });
-    const auto near = [](juce::Colour a, juce::Colour b) {
-        return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen())
-                   + std::abs(a.getBlue() - b.getBlue()) <= 6;
-    };
     const auto colours = screenPixels(points);
-    const auto inMenu = std::count_if(colours.begin(), colours.end(),
-                                      [&](juce::Colour c) { return near(c, background) || near(c, highlighted); });
+    const auto inMenu = std::count_if(colours.begin(), colours.end(), [&](juce::Colour c) {
+        return nearColour(c, background) || nearColour(c, highlighted);
+    });
     return inMenu >= static_cast<long>(points.size()) / 2;
 }
 
@@ -325,6 +357,25 @@ std::string pictureOfTheScreen()
 bool windowManagerRuns()
 {
     return output("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+}
+
+std::optional<std::string> whyNoWindowManagerRig()
+{
+    if (auto why = whyNoXdotoolDisplay())
+        return why;
+    if (! windowManagerRuns())
+        return "runs under a window manager (the test command starts openbox on a display of its own)";
+    return std::nullopt;
+}
+
+std::string waitForMainWindow(TavoProcess& tavo)
+{
+    std::string window;
+    waitFor([&] {
+        window = mainWindowOf(tavo.id());
+        return ! window.empty() || ! tavo.running();
+    }, std::chrono::seconds(120));
+    return window;
 }
 
 } // namespace tavo::testing

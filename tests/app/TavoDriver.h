@@ -67,7 +67,9 @@ juce::Rectangle<int> windowArea(const std::string& window);
 // "Help"), which sits at the top of the window's client area (the window manager draws any title bar outside it).
 juce::Point<int> menuTitleCentre(int index);
 
-// Whether the window's menu bar shows its titles (it is installed from the queue after the window first shows).
+// Whether the window's menu bar is painted (its background shows at its right end).
+bool menuBarIsPainted(const std::string& window);
+// Whether the window's menu bar is painted and shows its titles.
 bool menuBarShowsItsTitles(const std::string& window);
 // Whether the top-level menu at the index shows, open below its title (menus open inside the main window).
 bool menuShowsBelowItsTitle(const std::string& window, int index);
@@ -91,5 +93,10 @@ std::string pictureOfTheScreen();
 
 // Whether a window manager runs on the display (it announces itself on the root window).
 bool windowManagerRuns();
+// Why the real Tavo cannot be driven here under a window manager (no display, no xdotool, no window manager); none
+// when it can.
+std::optional<std::string> whyNoWindowManagerRig();
+// The process's main window once it shows (a hang guard of two minutes); empty when the process ended first.
+std::string waitForMainWindow(TavoProcess& tavo);
 
 } // namespace tavo::testing

@@ -46,12 +46,8 @@ TEST_F(TavoEndToEnd, OpenRecentSwitchSongsLiveModeSaveAndQuitThroughTheAlert)
     TavoProcess tavo(root, printed);
     ASSERT_TRUE(tavo.started());
 
-    std::string window;
-    ASSERT_TRUE(waitFor([&] {
-        window = mainWindowOf(tavo.id());
-        return ! window.empty() || ! tavo.running();
-    }, std::chrono::seconds(120)));
-    ASSERT_TRUE(tavo.running()) << readText(printed);
+    const auto window = waitForMainWindow(tavo);
+    ASSERT_FALSE(window.empty()) << tavo.state() << "\n" << readText(printed);
     xdotool("windowfocus --sync " + window);
 
     ASSERT_TRUE(openRecent(tavo.id(), window, 0)) // the damaged file
