@@ -139,8 +139,6 @@ void TavoMenuController::install(const std::shared_ptr<AppState>& appState,
     ++builds;
     if (onRebuildMenuBar)
         onRebuildMenuBar();
-    if (audioEngine != nullptr && ! audioEngine->hasScannedOutputDevices())
-        lookForAudioOutputs(*audioEngine); // the first look, in the background; the bar is built again when it ends
 }
 
 void TavoMenuController::rebuild()
@@ -157,21 +155,16 @@ void TavoMenuController::refreshAudioOutputs()
         return;
     if (runningBufferSize(currentEngine.get()) != builtDeviceBufferSize)
         rebuild();
-    lookForAudioOutputs(*currentEngine);
-    const juce::ScopedValueSetter<bool> waiting(waitingForOutputs, true);
-    currentEngine->finishOutputDeviceScanWithin(outputLookWait);
-}
-
-void TavoMenuController::lookForAudioOutputs(AudioEngine& audioEngine)
-{
     std::weak_ptr<bool> stillHere = alive;
-    audioEngine.rescanOutputDevicesInBackground([this, stillHere](bool changed) {
+    currentEngine->rescanOutputDevicesInBackground([this, stillHere](bool changed) {
         if (! changed || stillHere.expired())
             return;
         rebuild();
         if (! waitingForOutputs && onOutputsListedLate)
             onOutputsListedLate();
     });
+    const juce::ScopedValueSetter<bool> waiting(waitingForOutputs, true);
+    currentEngine->finishOutputDeviceScanWithin(outputLookWait);
 }
 
 void TavoMenuController::scheduleRebuild()

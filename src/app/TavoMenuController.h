@@ -141,7 +141,6 @@ private:
     void postAndRebuild(const char* name);
     void refreshProjection();
     void applyAudioSettings();
-    void lookForAudioOutputs(AudioEngine& audioEngine);
 
     NotificationCenter& center;
     TavoVisualProjectionWindowController& projection;

@@ -216,8 +216,6 @@ public:
     // takes to answer (for ever, when it has stopped answering), so menus read this list and look again in
     // the background.
     std::vector<AudioOutputDevice> availableOutputDevices() const;
-    // Whether any scan has finished.
-    bool hasScannedOutputDevices() const { return outputDevices.has_value(); }
     // Scans every device type again, here and now; true when the list changed.
     bool rescanOutputDevices();
     // Scans again on a thread of its own; `done` runs on the message thread with whether the list changed. A

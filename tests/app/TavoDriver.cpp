@@ -237,18 +237,18 @@ bool menuBarIsPainted(const std::string& window)
 
 bool menuBarShowsItsTitles(const std::string& window)
 {
-    // The bar is painted (a window not yet painted can show anything there, titles' worth of contrast included)
-    // and its title row is not all background.
+    // A window not yet painted can show anything there, titles' worth of contrast included.
+    if (! menuBarIsPainted(window))
+        return false;
     const auto client = windowArea(window);
     const int row = menuTitleCentre(0).y;
     const int titlesEnd = client.getX() + menuTitleCentre(6).x;
-    std::vector<juce::Point<int>> points { { client.getRight() - 4, client.getY() + row } }; // the bar's background
+    std::vector<juce::Point<int>> points;
     for (int x = client.getX() + 2; x < titlesEnd; ++x)
         points.push_back({ x, client.getY() + row });
     const auto colours = screenPixels(points);
     const auto background = menuBarBackground(row);
-    const auto isBackground = [&](juce::Colour c) { return nearColour(c, background); };
-    return isBackground(colours.front()) && ! std::all_of(colours.begin() + 1, colours.end(), isBackground);
+    return ! std::all_of(colours.begin(), colours.end(), [&](juce::Colour c) { return nearColour(c, background); });
 }
 
 bool menuShowsBelowItsTitle(const std::string& window, int index)
