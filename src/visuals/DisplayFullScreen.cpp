@@ -73,4 +73,18 @@ void request(void* nativeWindowHandle, bool fullScreen)
     XFlush(display);
 }
 
+bool isShownInFullScreen(void* nativeWindowHandle)
+{
+    ::Display* display = X11Connection::get();
+    if (display == nullptr || nativeWindowHandle == nullptr)
+        return false;
+    const auto window = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(nativeWindowHandle));
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", True);
+    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    if (state == None || fullScreen == None)
+        return false;
+    const auto atoms = X11Connection::propertyItems(display, window, state, XA_ATOM);
+    return std::find(atoms.begin(), atoms.end(), fullScreen) != atoms.end();
+}
+
 } // namespace tavo::DisplayFullScreen

@@ -18,5 +18,9 @@ bool isSupportedByWindowManager();
 // being shown in full screen gives it no keyboard focus). Nothing without a window manager or an X connection.
 void request(void* nativeWindowHandle, bool fullScreen);
 
+// Whether the window manager shows the window in full screen now (its _NET_WM_STATE says so). A request is
+// carried out by the window manager later, on a connection of its own: this tells when it has been.
+bool isShownInFullScreen(void* nativeWindowHandle);
+
 } // namespace DisplayFullScreen
 } // namespace tavo

@@ -9,6 +9,8 @@ namespace tavo {
 
 namespace {
 constexpr int displayCheckMilliseconds = 1000;
+constexpr int frameCheckMilliseconds = 100;
+constexpr int frameLooks = 50; // then a window manager that reports no frame draws none
 }
 
 TavoVisualProjectionWindow::TavoVisualProjectionWindow(const juce::String& title)
@@ -80,17 +82,75 @@ void TavoVisualProjectionWindow::closeButtonPressed()
 }
 
 
-void TavoVisualProjectionWindow::setFrameBounds(juce::Rectangle<int> frame)
+std::optional<juce::BorderSize<int>> TavoVisualProjectionWindow::reportedFrame() const
 {
-    // With a window manager's title bar the frame is larger than the window's own bounds.
+    // JUCE keeps an empty frame from full screen until the window manager reports the one it draws again.
     if (auto* peer = getPeer())
-        if (const auto border = peer->getFrameSizeIfPresent())
-            frame = border->subtractedFrom(frame);
+        if (const auto border = peer->getFrameSizeIfPresent(); border && ! border->isEmpty())
+            return *border;
+    return std::nullopt;
+}
+
+void TavoVisualProjectionWindow::stopWaitingForTheFrame()
+{
+    if (! frameToPlace.has_value())
+        return;
+    frameToPlace.reset();
+    startTimer(displayCheckMilliseconds);
+}
+
+void TavoVisualProjectionWindow::waitForTheFrame(FrameToPlace toPlace)
+{
+    stopWaitingForTheFrame();
+    if (! DisplayFullScreen::isSupportedByWindowManager())
+        return; // no window manager: no frame, the window is all there is
+    // JUCE learns the frame from the window manager's messages but tells no one: look until it knows.
+    frameToPlace = toPlace;
+    startTimer(frameCheckMilliseconds);
+}
+
+void TavoVisualProjectionWindow::placeFrame(juce::Rectangle<int> frame)
+{
+    stopWaitingForTheFrame();
+    if (const auto border = reportedFrame())
+    {
+        setBounds(border->subtractedFrom(frame));
+        return;
+    }
     setBounds(frame);
+    waitForTheFrame({ frame, getBounds(), false });
+}
+
+void TavoVisualProjectionWindow::placeFrameOnceReported()
+{
+    const auto toPlace = *frameToPlace;
+    auto* peer = getPeer();
+    const bool stillInFullScreen = toPlace.afterFullScreen && peer != nullptr
+                                   && DisplayFullScreen::isShownInFullScreen(peer->getNativeHandle());
+    const auto border = stillInFullScreen ? std::nullopt : reportedFrame();
+    if (! border.has_value())
+    {
+        if (++frameToPlace->looks < frameLooks)
+            return;
+        // None reported: a window manager that draws no frame, and the window itself is all there is.
+        stopWaitingForTheFrame();
+        if (toPlace.afterFullScreen && ! stillInFullScreen)
+            setBounds(toPlace.frame);
+        return;
+    }
+    stopWaitingForTheFrame();
+    // A window manager that frames a window keeps either the window where it was or (openbox) the frame's corner
+    // there, which moves the window in by the frame; anything else is the player's doing, and stays. Out of full
+    // screen, where the window manager has just put it is its own doing.
+    const auto now = getBounds();
+    if (toPlace.afterFullScreen || now == toPlace.placed
+        || now == toPlace.placed.translated(border->getLeft(), border->getTop()))
+        setBounds(border->subtractedFrom(toPlace.frame));
 }
 
 void TavoVisualProjectionWindow::coverDisplay(juce::Rectangle<int> displayArea)
 {
+    stopWaitingForTheFrame();
     setBounds(displayArea);
     if (auto* peer = getPeer())
         DisplayFullScreen::request(peer->getNativeHandle(), true);
@@ -101,9 +161,16 @@ void TavoVisualProjectionWindow::toggleFullScreen()
     if (fullScreen)
     {
         fullScreen = false;
-        if (auto* peer = getPeer())
-            DisplayFullScreen::request(peer->getNativeHandle(), false);
-        setBounds(boundsBeforeFullScreen);
+        auto* peer = getPeer();
+        if (peer == nullptr || ! DisplayFullScreen::isSupportedByWindowManager())
+        {
+            placeFrame(frameBeforeFullScreen);
+            return;
+        }
+        // Placed before the window manager has left full screen, the frame could be moved again by it, to where
+        // it kept the window before.
+        DisplayFullScreen::request(peer->getNativeHandle(), false);
+        waitForTheFrame({ frameBeforeFullScreen, getBounds(), true });
         return;
     }
     const auto displays = ProjectionPlacement::currentDisplays();
@@ -112,7 +179,12 @@ void TavoVisualProjectionWindow::toggleFullScreen()
         display = ProjectionPlacement::mainDisplay(displays);
     if (! display.has_value())
         return; // no display at all: nothing to cover
-    boundsBeforeFullScreen = getBounds();
+    if (frameToPlace.has_value())
+        frameBeforeFullScreen = frameToPlace->frame;
+    else if (const auto border = reportedFrame())
+        frameBeforeFullScreen = border->addedTo(getBounds());
+    else
+        frameBeforeFullScreen = getBounds();
     fullScreen = true;
     placed = true;
     coverDisplay(display->totalArea);
@@ -123,12 +195,12 @@ void TavoVisualProjectionWindow::placeOn(juce::Rectangle<int> visibleArea)
     placed = true;
     if (! fullScreen)
     {
-        setFrameBounds(visibleArea);
+        placeFrame(visibleArea);
         return;
     }
     const auto displays = ProjectionPlacement::currentDisplays();
     const auto display = ProjectionPlacement::displayUnder(visibleArea, displays);
-    boundsBeforeFullScreen = visibleArea;
+    frameBeforeFullScreen = visibleArea;
     coverDisplay(display.has_value() ? display->totalArea : visibleArea);
 }
 
@@ -142,16 +214,18 @@ void TavoVisualProjectionWindow::followDisplays()
     {
         if (const auto main = ProjectionPlacement::mainDisplay(displays); main.has_value()
                                                                           && ! ProjectionPlacement::displayUnder(
-                                                                                   boundsBeforeFullScreen, displays))
-            boundsBeforeFullScreen = main->userArea;
+                                                                                   frameBeforeFullScreen, displays))
+            frameBeforeFullScreen = main->userArea;
         coverDisplay(*target);
     }
     else
-        setFrameBounds(*target);
+        placeFrame(*target);
 }
 
 void TavoVisualProjectionWindow::timerCallback()
 {
+    if (frameToPlace.has_value())
+        placeFrameOnceReported();
     if (! isVisible())
         return;
     // JUCE does not watch for displays coming and going on Linux: when the layout changed, it reads them

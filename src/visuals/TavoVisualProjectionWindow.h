@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavo {
@@ -14,7 +15,10 @@ namespace tavo {
 // Its close button only hides it (it keeps its content and title for the next showing). Full screen covers
 // the display the window is on (DisplayFullScreen). Once a second it checks that its display is still there
 // (JUCE reads the displays again only when their layout changed, see DisplayLayout); a window whose display
-// went away moves to the main display (in full screen, it stays full screen there).
+// went away moves to the main display (in full screen, it stays full screen there). Out of full screen it is placed
+// by its frame, the window manager's title bar and borders included, so that the frame fits where it goes; a
+// window manager reports the frame only once it has framed the window (a new window, or one just out of full
+// screen, has none yet), so until then the window itself takes the frame's place and goes inside it once known.
 // It never takes the keyboard itself: it is shown without being focused, and it asks for the focus neither when
 // shown nor when clicked. A window manager may still give it the focus (a click on it, Alt+Tab): keys that reach it
 // then go to onKeyNoControlUsed, so the main window's keys work there too.
@@ -51,11 +55,28 @@ public:
 private:
     void timerCallback() override;
     void coverDisplay(juce::Rectangle<int> displayArea);
-    void setFrameBounds(juce::Rectangle<int> frame);
+    // A frame waiting to be placed until the window manager has framed the window, and, after full screen, has
+    // left full screen (it puts the window back where it kept it then, once it gets to it).
+    struct FrameToPlace
+    {
+        juce::Rectangle<int> frame;
+        juce::Rectangle<int> placed; // the window's bounds when it began to wait
+        bool afterFullScreen = false;
+        int looks = 0;
+    };
+
+    void placeFrame(juce::Rectangle<int> frame);
+    void waitForTheFrame(FrameToPlace toPlace);
+    void placeFrameOnceReported();
+    void stopWaitingForTheFrame();
+    // The title bar and borders the window manager draws around the window; none until it has reported them (a
+    // window first shown in full screen has had none yet).
+    std::optional<juce::BorderSize<int>> reportedFrame() const;
 
     bool fullScreen = false;
     bool placed = false;
-    juce::Rectangle<int> boundsBeforeFullScreen;
+    juce::Rectangle<int> frameBeforeFullScreen;      // where leaving full screen puts the frame
+    std::optional<FrameToPlace> frameToPlace;
     std::vector<long> lastLayout; // the display layout JUCE last read (DisplayLayout::signature)
 };
 

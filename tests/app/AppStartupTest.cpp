@@ -119,7 +119,11 @@ protected:
     // the clock; it is not a speed check).
     void expectFrameOnTheWorkArea()
     {
-        const auto window = reinterpret_cast<unsigned long>(app->mainWindow()->getWindowHandle());
+        expectFrameOnTheWorkArea(reinterpret_cast<unsigned long>(app->mainWindow()->getWindowHandle()));
+    }
+
+    void expectFrameOnTheWorkArea(unsigned long window)
+    {
         std::optional<juce::Rectangle<int>> frame, area;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         do
@@ -248,6 +252,45 @@ TEST_F(AppStartup, UnderAWindowManagerKeepingRoomForPanelsTheFrameFillsTheWorkAr
     ASSERT_TRUE(pumpUntil([&] { return app->didApplyInitialWindowFrame(); }));
     expectFrameOnTheWorkArea();
     EXPECT_LE(app->mainWindow()->getConstrainer()->getMinimumHeight(), rest.getHeight());
+}
+
+// Open on puts the projection in full screen on the display; leaving full screen (Ctrl+Alt+F) gives back a window
+// whose frame, the window manager's title bar included, lies on the display's visible area where it was placed,
+// not the window itself at that size with the title bar pushing its bottom off the screen.
+TEST_F(AppStartup, UnderAWindowManagerTheFrameOfTheProjectionFitsTheScreenAfterFullScreen)
+{
+    start();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const auto screen = display->totalArea; // JUCE's list of displays may be read again meanwhile
+    const auto inFullScreen = [](unsigned long window) {
+        return commandOutput("xprop -id " + std::to_string(window) + " _NET_WM_STATE 2>/dev/null")
+                   .find("_NET_WM_STATE_FULLSCREEN")
+               != std::string::npos;
+    };
+    // The first opening makes the window; the second finds it out of full screen.
+    for (const auto* opening : { "a new window", "the window again" })
+    {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(chooseDisplayOneFromTheVisualMenu()) << "Open on lists the display";
+        ASSERT_TRUE(pumpUntil([&] { return projection.window() != nullptr && projection.window()->isShowing(); }, 30000));
+        const auto window = reinterpret_cast<unsigned long>(projection.window()->getWindowHandle());
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (frameOnScreen(window) != std::optional(screen) && std::chrono::steady_clock::now() < end)
+            pump(50);
+        ASSERT_EQ(frameOnScreen(window), std::optional(screen)) << "in full screen on the whole display";
+        ASSERT_TRUE(inFullScreen(window));
+
+        auto* peer = app->mainWindow()->getPeer();
+        ASSERT_NE(peer, nullptr);
+        peer->handleKeyPress(juce::KeyPress('F', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0));
+        ASSERT_TRUE(pumpUntil([&] { return ! projection.window()->isInFullScreen(); }, 10000));
+        end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (inFullScreen(window) && std::chrono::steady_clock::now() < end)
+            pump(50);
+        ASSERT_FALSE(inFullScreen(window)) << "the window manager has left full screen";
+        expectFrameOnTheWorkArea(window);
+    }
 }
 
 // The window is painted before its slow start-up steps (the engine's first start and the output device, the
