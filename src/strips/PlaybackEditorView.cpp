@@ -217,6 +217,20 @@ void PlaybackEditorView::applyEditor()
         callbacks.onApply(*settings);
 }
 
+bool PlaybackEditorView::keyPressed(const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+        cancel->onClick();
+    else if (key == juce::KeyPress::returnKey)
+    {
+        if (apply->isEnabled())
+            applyEditor();
+    }
+    else
+        return false;
+    return true;
+}
+
 void PlaybackEditorView::refresh()
 {
     loop->setToggleState(editor.loop, juce::dontSendNotification);

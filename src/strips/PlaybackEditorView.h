@@ -57,6 +57,8 @@ public:
     void chooseFile();
     void applyEditor();
 
+    // Escape is Cancel; Return is Apply while Apply is enabled.
+    bool keyPressed(const juce::KeyPress&) override;
     void paint(juce::Graphics&) override;
     void paintOverChildren(juce::Graphics&) override;
     void resized() override;

@@ -40,12 +40,30 @@ StripSheet::StripSheet(std::unique_ptr<juce::Component> content) : editor(std::m
 {
     setWantsKeyboardFocus(true);
     addAndMakeVisible(*editor);
+    addMouseListener(this, true); // the editor's clicks too (mouseUp)
 }
 
 StripSheet::~StripSheet()
 {
     if (isCurrentlyModal(false))
         exitModalState(0);
+}
+
+void StripSheet::mouseUp(const juce::MouseEvent&)
+{
+    // A clicked button takes the keyboard, and Return would then press it again: the sheet takes it back once
+    // the click is through (taken during the press, the button would lose the press).
+    auto* focused = getCurrentlyFocusedComponent();
+    if (dynamic_cast<juce::Button*>(focused) != nullptr && isParentOf(focused))
+        grabKeyboardFocus();
+}
+
+bool StripSheet::keyPressed(const juce::KeyPress& key)
+{
+    // Keys that came up through the editor have been offered to it already.
+    if (editor->hasKeyboardFocus(true))
+        return false;
+    return editor->keyPressed(key);
 }
 
 void StripSheet::paint(juce::Graphics& g)

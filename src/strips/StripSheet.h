@@ -10,6 +10,8 @@ namespace tavo {
 // (the rest of the window takes no clicks or keys). It holds any component; the editor's own Apply and Cancel
 // decide when it closes, through the owner that presented it. Closing hides it at once and deletes it on a
 // later turn of the message loop, so an editor may close its sheet from inside its own button's click.
+// As in a dialog, the keyboard stays with the sheet when a button in it is clicked, and the keys that reach the
+// sheet go to its editor (whose Escape and Return are its Cancel and Apply); a text field keeps its own keys.
 // Thread: message thread only.
 class StripSheet final : public juce::Component
 {
@@ -28,6 +30,8 @@ public:
     void resized() override;
     void parentSizeChanged() override;
     void mouseDown(const juce::MouseEvent&) override {}
+    void mouseUp(const juce::MouseEvent&) override;
+    bool keyPressed(const juce::KeyPress&) override;
 
 private:
     explicit StripSheet(std::unique_ptr<juce::Component> content);

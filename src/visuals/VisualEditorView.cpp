@@ -248,6 +248,20 @@ void VisualEditorView::closeNotePicker()
     popoverKeyboard = nullptr;
 }
 
+bool VisualEditorView::keyPressed(const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+        cancel.onClick();
+    else if (key == juce::KeyPress::returnKey)
+    {
+        if (apply.isEnabled())
+            apply.onClick();
+    }
+    else
+        return false;
+    return true;
+}
+
 juce::Rectangle<int> VisualEditorView::bodyArea() const
 {
     const int bodyHeight = editor.mappings().empty() ? emptyHeight : listHeight;

@@ -54,6 +54,8 @@ public:
     TavoVisualBackgroundVideoView* preview() const { return previewVideo.get(); }
     bool showsEmptyState() const { return editor.mappings().empty(); }
 
+    // Escape is Cancel; Return is Apply.
+    bool keyPressed(const juce::KeyPress& key) override;
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;

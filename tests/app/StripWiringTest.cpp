@@ -131,5 +131,51 @@ TEST_F(StripWiringTest, TheClipEditorOpensAsASheetAndApplyMakesTheStripAVisualCh
     EXPECT_FALSE(piano.showsVisualEditor());
 }
 
+// As in a dialog, Escape is Cancel and Return is Apply, wherever the keyboard is in the sheet: the Add Clip
+// button clicked last does not take Return for itself. Keys and clicks come through the window.
+TEST_F(StripWiringTest, EscapeCancelsTheClipEditorAndReturnAppliesIt)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
+    auto& piano = *strips[0];
+    juce::Component window;
+    window.setSize(1400, 900);
+    window.addAndMakeVisible(piano);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto press = [&](int key) {
+        peer->handleKeyPress(juce::KeyPress(key));
+        settle(3);
+    };
+
+    piano.setShowVisualEditor(true);
+    ASSERT_NE(dynamic_cast<VisualEditorView*>(piano.visualEditor()), nullptr);
+    press(juce::KeyPress::escapeKey);
+    EXPECT_FALSE(piano.showsVisualEditor()) << "Escape cancels";
+    EXPECT_TRUE(piano.channel()->pluginPath.get().empty());
+    EXPECT_FALSE(state->isDirty.get());
+
+    piano.setShowVisualEditor(true);
+    auto* editor = dynamic_cast<VisualEditorView*>(piano.visualEditor());
+    ASSERT_NE(editor, nullptr);
+    auto& add = editor->addClipButton();
+    const auto at = window.getLocalPoint(&add, add.getLocalBounds().getCentre()).toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                           juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+                           juce::MouseInputSource::defaultPressure, 0.0f, now);
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                           juce::MouseInputSource::defaultPressure, 0.0f, now + 40);
+    settle(3);
+    ASSERT_EQ(editor->rowCount(), 1);
+    press(juce::KeyPress::returnKey);
+    EXPECT_FALSE(piano.showsVisualEditor()) << "Return applies (and adds no second clip)";
+    EXPECT_EQ(piano.channel()->pluginPath.get(), "internal:visual");
+    EXPECT_TRUE(state->isDirty.get());
+    window.removeChildComponent(&piano);
+}
+
 } // namespace
 } // namespace tavo::testing

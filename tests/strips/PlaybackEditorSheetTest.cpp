@@ -163,6 +163,51 @@ TEST_F(PlaybackEditorSheet, AFileThatDoesNotOpenShowsTheErrorAndChangesNothingOn
     EXPECT_EQ(strip.instrumentButton().face().text, juce::String::fromUTF8("\u26a0  Error"));
 }
 
+// As in a dialog, Escape is Cancel and Return is Apply while Apply is enabled, wherever the keyboard is in the
+// sheet: the Select button clicked last does not take Return for itself. Keys and clicks come through the window.
+TEST_F(PlaybackEditorSheet, EscapeCancelsAndReturnAppliesWhenApplyIsEnabled)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
+    auto channel = unityChannel("Backing");
+    auto& strip = addStrip(channel);
+    root.addToDesktop(0);
+    root.setVisible(true);
+    auto* peer = root.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto press = [&](int key) {
+        peer->handleKeyPress(juce::KeyPress(key));
+        settle(3);
+    };
+
+    openFromPicker(strip);
+    press(juce::KeyPress::returnKey);
+    EXPECT_TRUE(strip.showsPlaybackEditor()) << "no file: Apply is disabled, and Return does nothing";
+    press(juce::KeyPress::escapeKey);
+    EXPECT_FALSE(strip.showsPlaybackEditor()) << "Escape cancels";
+    EXPECT_TRUE(channel->pluginPath.get().empty());
+    EXPECT_FALSE(appState->isDirty.get());
+
+    auto& editor = openFromPicker(strip);
+    nextChosenFile = toneFile("tone.wav", 1.0).getFullPathName().toStdString();
+    const auto select = root.getLocalPoint(&editor.selectFileButton(),
+                                           editor.selectFileButton().getLocalBounds().getCentre()).toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, select,
+                           juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+                           juce::MouseInputSource::defaultPressure, 0.0f, now);
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, select, juce::ModifierKeys(),
+                           juce::MouseInputSource::defaultPressure, 0.0f, now + 40);
+    settle(3);
+    ASSERT_EQ(editor.fileNameText(), "tone.wav");
+    press(juce::KeyPress::returnKey);
+    EXPECT_EQ(openPanels, 1) << "Return does not open the panel again";
+    EXPECT_FALSE(strip.showsPlaybackEditor()) << "Return applies";
+    EXPECT_EQ(channel->pluginPath.get(), "internal:playback");
+    EXPECT_EQ(channel->pluginName.get(), "Tavo Player - tone.wav");
+    root.removeFromDesktop();
+}
+
 TEST_F(PlaybackEditorSheet, DraggingTheMarkersMovesTheRangeAndSnapsTheExit)
 {
     auto channel = unityChannel("Backing");
