@@ -56,4 +56,9 @@ bool PlaybackWaveformGeometry::dragTakesEntry(double dragStartX, double entryX, 
     return std::abs(dragStartX - entryX) <= std::abs(dragStartX - exitX);
 }
 
+double PlaybackWaveformGeometry::labelChipLeft(double markerX, double chipWidth, double width)
+{
+    return std::max(std::min(markerX - chipWidth / 2.0, width - chipWidth), 0.0);
+}
+
 } // namespace tavo

@@ -35,6 +35,10 @@ struct PlaybackWaveformGeometry
 
     // Whether a drag that starts at x takes the entry marker: it is at least as near to the entry as to the exit.
     static bool dragTakesEntry(double dragStartX, double entryX, double exitX);
+
+    // The left edge of a marker's label chip: centred on the marker, but kept inside a strip `width` wide so the
+    // label shows whole at either end (from 0 when the chip is wider than the strip).
+    static double labelChipLeft(double markerX, double chipWidth, double width);
 };
 
 } // namespace tavo

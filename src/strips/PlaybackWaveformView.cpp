@@ -87,7 +87,8 @@ void PlaybackWaveformView::drawMarker(juce::Graphics& g, const juce::String& lab
     const float chipWidth = font.getStringWidthFloat(label) + 10.0f;
     // The 42-wide column is centred on (x, height / 2): gap 6, chip 14, stem height − 24, handle 14.
     float y = height / 2.0f - (6.0f + 14.0f + (height - 24.0f) + 14.0f) / 2.0f + 6.0f;
-    const auto chip = juce::Rectangle<float>(x - chipWidth / 2.0f, y, chipWidth, 14.0f);
+    const auto chipX = static_cast<float>(Geometry::labelChipLeft(x, chipWidth, static_cast<double>(getWidth())));
+    const auto chip = juce::Rectangle<float>(chipX, y, chipWidth, 14.0f);
     g.setColour(accent);
     g.fillRoundedRectangle(chip, 3.0f);
     g.setColour(juce::Colours::black);

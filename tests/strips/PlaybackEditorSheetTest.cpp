@@ -1,7 +1,10 @@
 #include "StripTestSupport.h"
 
+#include "support/ComponentPictures.h"
+
 #include "engine/playback/PlaybackHops.h"
 #include "engine/playback/PlayerNode.h"
+#include "strips/ChannelDisplayColour.h"
 #include "strips/InstrumentPicker.h"
 #include "strips/PlaybackEditorView.h"
 #include "strips/PlaybackWaveformView.h"
@@ -235,6 +238,51 @@ TEST_F(PlaybackEditorSheet, DraggingTheMarkersMovesTheRangeAndSnapsTheExit)
     EXPECT_NEAR(editor.state().endTime.get(), editor.state().startTime.get() + 0.05, 1e-9);
     pointer.release({ wave.xForTime(2.0), y });
     EXPECT_EQ(wave.gridTimes().front(), editor.state().startTime.get()) << "the grid starts at the entry";
+}
+
+// The label chips on the markers show whole wherever the markers are: at the ends of the strip they stay inside
+// it, elsewhere they are centred on their marker.
+TEST_F(PlaybackEditorSheet, TheMarkerLabelsShowWholeWhereverTheMarkersAre)
+{
+    auto channel = unityChannel("Backing");
+    auto& strip = addStrip(channel);
+    auto& editor = openFromPicker(strip);
+    nextChosenFile = toneFile("tone.wav", 2.0).getFullPathName().toStdString();
+    click(editor.selectFileButton());
+    auto& wave = editor.waveform();
+    const auto accent = channelDisplayColour(*channel);
+    // The chips along a row just under their top edge, above their text: runs of opaque accent.
+    const auto chips = [&] {
+        const auto picture = pictureOf(wave, 1.0f);
+        std::vector<juce::Range<int>> runs;
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto pixel = picture.getPixelAt(x, 2);
+            if (pixel.getAlpha() < 250 || ! coloursNear(pixel, accent, 8))
+                continue;
+            if (! runs.empty() && runs.back().getEnd() == x)
+                runs.back().setEnd(x + 1);
+            else
+                runs.emplace_back(x, x + 1);
+        }
+        return runs;
+    };
+
+    editor.state().startTime = 0.5;
+    editor.state().endTime = 1.5;
+    const auto inside = chips();
+    ASSERT_EQ(inside.size(), 2u);
+    EXPECT_NEAR(inside[0].getStart() + inside[0].getLength() / 2.0, wave.xForTime(0.5), 1.5) << "centred on the entry";
+    EXPECT_NEAR(inside[1].getStart() + inside[1].getLength() / 2.0, wave.xForTime(1.5), 1.5) << "centred on the exit";
+
+    editor.state().startTime = 0.0;
+    editor.state().endTime = 2.0;
+    const auto atTheEnds = chips();
+    ASSERT_EQ(atTheEnds.size(), 2u);
+    EXPECT_LE(atTheEnds[0].getStart(), 1);
+    EXPECT_NEAR(atTheEnds[0].getLength(), inside[0].getLength(), 2) << "\"Entry\" whole at the left end";
+    EXPECT_GE(atTheEnds[1].getEnd(), wave.getWidth() - 1);
+    EXPECT_NEAR(atTheEnds[1].getLength(), inside[1].getLength(), 2) << "\"Exit\" whole at the right end";
 }
 
 } // namespace
