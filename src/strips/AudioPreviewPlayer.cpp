@@ -2,11 +2,12 @@
 
 #include "engine/playback/PlaybackFile.h"
 
+#include <array>
 #include <cmath>
 
 namespace tavo {
 
-// Passes the transport's output on and keeps its largest absolute sample.
+// Passes the transport's output on and keeps the largest absolute sample of each side.
 class AudioPreviewPlayer::MeteredSource final : public juce::AudioSource
 {
 public:
@@ -17,18 +18,22 @@ public:
     void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override
     {
         input.getNextAudioBlock(info);
-        float loudest = 0.0f;
-        for (int c = 0; c < info.buffer->getNumChannels(); ++c)
-            loudest = std::max(loudest, info.buffer->getMagnitude(c, info.startSample, info.numSamples));
+        for (int side = 0; side < 2 && side < info.buffer->getNumChannels(); ++side)
+            raise(peaks[static_cast<std::size_t>(side)],
+                  info.buffer->getMagnitude(side, info.startSample, info.numSamples));
+    }
+
+    std::array<std::atomic<float>, 2> peaks { 0.0f, 0.0f };
+
+private:
+    static void raise(std::atomic<float>& peak, float loudest)
+    {
         float stored = peak.load(std::memory_order_relaxed);
         while (loudest > stored && ! peak.compare_exchange_weak(stored, loudest, std::memory_order_relaxed))
         {
         }
     }
 
-    std::atomic<float> peak { 0.0f };
-
-private:
     juce::AudioSource& input;
 };
 
@@ -55,10 +60,10 @@ AudioPreviewPlayer::AudioPreviewPlayer(juce::AudioDeviceManager& devices, std::u
     : devices(devices)
 {
     const double rate = reader->sampleRate;
-    const int channels = static_cast<int>(std::min(reader->numChannels, 2u));
     fileSource = std::make_unique<juce::AudioFormatReaderSource>(reader.release(), true);
     readAhead.startThread();
-    transport.setSource(fileSource.get(), 32768, &readAhead, rate, channels);
+    // Always two sides: the reader gives a mono file's samples to both, as the strip's player does.
+    transport.setSource(fileSource.get(), 32768, &readAhead, rate, 2);
     metered = std::make_unique<MeteredSource>(transport);
     output.setSource(metered.get());
     devices.addAudioCallback(&output);
@@ -103,9 +108,10 @@ bool AudioPreviewPlayer::isPlaying() const
     return transport.isPlaying();
 }
 
-float AudioPreviewPlayer::takeOutputPeak()
+AudioPreviewPlayer::Peaks AudioPreviewPlayer::takeOutputPeaks()
 {
-    return metered->peak.exchange(0.0f, std::memory_order_relaxed);
+    return { metered->peaks[0].exchange(0.0f, std::memory_order_relaxed),
+             metered->peaks[1].exchange(0.0f, std::memory_order_relaxed) };
 }
 
 } // namespace tavo

@@ -34,8 +34,14 @@ public:
     void stop();
     bool isPlaying() const;
 
-    // The largest absolute sample the player has sent to the device since the last call (diagnostics, tests).
-    float takeOutputPeak();
+    // The largest absolute sample the player has sent to the device's left and right outputs since the last call
+    // (diagnostics, tests).
+    struct Peaks
+    {
+        float left = 0.0f;
+        float right = 0.0f;
+    };
+    Peaks takeOutputPeaks();
 
 private:
     class MeteredSource;

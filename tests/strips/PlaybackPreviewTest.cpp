@@ -50,12 +50,14 @@ protected:
         folder.deleteRecursively();
     }
 
-    PlaybackEditorView& open(double start, double end, bool loop)
+    PlaybackEditorView& open(double start, double end, bool loop) { return open(file, start, end, loop); }
+
+    PlaybackEditorView& open(const std::string& path, double start, double end, bool loop)
     {
         auto& devices = engine->engine().deviceManager();
         editor = std::make_unique<PlaybackEditorView>(
             "Backing", TavoLookAndFeel::accent(), Language::english, 120,
-            PlaybackEditorState::Settings { file, loop, start, end, "toggle" }, scheduler,
+            PlaybackEditorState::Settings { path, loop, start, end, "toggle" }, scheduler,
             [&devices](const std::string& path, std::string& error) {
                 return AudioPreviewPlayer::create(devices, juce::File(path), error);
             },
@@ -65,17 +67,20 @@ protected:
         return *editor;
     }
 
-    // Waits in real time, with the message loop running, until the preview has sent sound to the device.
-    bool heard()
+    // Waits in real time, with the message loop running, until the preview has sent sound to the device; the
+    // loudest sample of each side until then.
+    AudioPreviewPlayer::Peaks heard()
     {
+        AudioPreviewPlayer::Peaks loudest;
         auto* player = editor->state().previewPlayer();
-        for (int i = 0; i < 500 && player != nullptr; ++i)
+        for (int i = 0; i < 500 && player != nullptr && std::max(loudest.left, loudest.right) <= 0.2f; ++i)
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-            if (player->takeOutputPeak() > 0.2f)
-                return true;
+            const auto peaks = player->takeOutputPeaks();
+            loudest.left = std::max(loudest.left, peaks.left);
+            loudest.right = std::max(loudest.right, peaks.right);
         }
-        return false;
+        return loudest;
     }
 
     VirtualScheduler scheduler;
@@ -95,7 +100,7 @@ TEST_F(PlaybackPreview, PlaysTheRangeOnTheDeviceWithAMovingPlayheadAndStopsAtThe
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     ASSERT_TRUE(state.isPreviewing.get());
     EXPECT_EQ(view.playStopButton().getButtonText(), "STOP");
-    EXPECT_TRUE(heard()) << "the preview sounds on the JACK server";
+    EXPECT_GT(heard().left, 0.2f) << "the preview sounds on the JACK server";
     EXPECT_NEAR(state.previewPlayer()->currentTime(), 0.2, 0.5) << "it plays from the entry";
 
     scheduler.advance(0.3);
@@ -116,7 +121,7 @@ TEST_F(PlaybackPreview, WithLoopEachPassStartsAgainAtTheEntryUntilStopped)
     scheduler.advance(0.33);
     EXPECT_TRUE(state.isPreviewing.get());
     EXPECT_LT(state.playheadTime.get(), 0.3) << "a new pass began at the entry";
-    EXPECT_TRUE(heard());
+    EXPECT_GT(heard().left, 0.2f);
 
     // A marker moved during the preview stops it; so does hiding the editor.
     state.startTime = 0.1;
@@ -126,6 +131,21 @@ TEST_F(PlaybackPreview, WithLoopEachPassStartsAgainAtTheEntryUntilStopped)
     ASSERT_TRUE(state.isPreviewing.get());
     view.setVisible(false);
     EXPECT_FALSE(state.isPreviewing.get());
+}
+
+// A mono file sounds on both sides, as the strip's notes play it; at another rate than the device's as well.
+TEST_F(PlaybackPreview, AMonoFilePlaysOnBothSides)
+{
+    std::vector<std::vector<float>> tone(1, std::vector<float>(44100));
+    for (std::size_t i = 0; i < tone[0].size(); ++i)
+        tone[0][i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265 * 1000.0 * static_cast<double>(i) / 44100.0));
+    const auto mono = writeTestAudioFile(folder.getChildFile("mono.wav"), tone, 44100.0).getFullPathName().toStdString();
+    auto& view = open(mono, 0.0, 1.0, false);
+    view.state().togglePreview();
+    ASSERT_TRUE(view.state().isPreviewing.get());
+    const auto peaks = heard();
+    EXPECT_GT(peaks.left, 0.2f);
+    EXPECT_NEAR(peaks.right, peaks.left, 0.02f) << "the right side is as loud as the left";
 }
 
 TEST_F(PlaybackPreview, APlayerThatCannotBeMadeShowsThePreviewErrorAndStaysIdle)
