@@ -26,6 +26,32 @@ protected:
         return testing::writeTestAudioFile(folder.getChildFile(name), data, 1000.0, bits).getFullPathName().toStdString();
     }
 
+    // A 16-bit mono WAV made byte by byte: RIFF and WAVE, a fmt chunk, then the given chunk head (a data chunk's
+    // claim, or another chunk), then the body as the file holds it.
+    std::string rawWav(const std::string& name, const char* chunk, std::uint32_t claimedBytes,
+                       const std::vector<std::int16_t>& body, std::uint32_t rate = 1000)
+    {
+        juce::MemoryOutputStream out;
+        out.write("RIFF", 4);
+        out.writeInt(static_cast<int>(36 + claimedBytes));
+        out.write("WAVE", 4);
+        out.write("fmt ", 4);
+        out.writeInt(16);
+        out.writeShort(1); // integer samples
+        out.writeShort(1); // mono
+        out.writeInt(static_cast<int>(rate));
+        out.writeInt(static_cast<int>(rate * 2));
+        out.writeShort(2);
+        out.writeShort(16);
+        out.write(chunk, 4);
+        out.writeInt(static_cast<int>(claimedBytes));
+        for (const auto sample : body)
+            out.writeShort(sample);
+        const auto file = folder.getChildFile(name);
+        file.replaceWithData(out.getData(), out.getDataSize());
+        return file.getFullPathName().toStdString();
+    }
+
     std::unique_ptr<PlaybackEditorState> editor(Settings initial)
     {
         return std::make_unique<PlaybackEditorState>(std::move(initial), scheduler, nullptr);
@@ -131,12 +157,22 @@ TEST_F(PlaybackEditorStateTest, AnUnreadableFileShowsTheReadErrorAndKeepsTheRang
 {
     const auto notAudio = folder.getChildFile("notes.wav");
     notAudio.replaceWithText("not audio at all");
-    for (const auto& path : { notAudio.getFullPathName().toStdString(), folder.getChildFile("gone.wav").getFullPathName().toStdString(),
-                              folder.getFullPathName().toStdString() })
+    std::vector<std::int16_t> noise(4000);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<std::int16_t>((i * 7919) % 65536 - 32768);
+    const std::vector<std::pair<std::string, TextKey>> cases {
+        { notAudio.getFullPathName().toStdString(), TextKey::playbackReadError },
+        { folder.getFullPathName().toStdString(), TextKey::playbackReadError },
+        // A real header whose fmt chunk is followed by a LIST chunk and noise: no data chunk, no audio.
+        { rawWav("no data.wav", "LIST", 8000, noise), TextKey::playbackReadError },
+        { file("header only.wav", 0), TextKey::playbackReadError },
+        { folder.getChildFile("gone.wav").getFullPathName().toStdString(), TextKey::playbackReadError },
+    };
+    for (const auto& [path, message] : cases)
     {
         auto state = editor({ path, false, 10.0, 20.0, "toggle" });
         state->loadFile();
-        EXPECT_EQ(state->errorMessage.get(), TextKey::playbackReadError) << path;
+        EXPECT_EQ(state->errorMessage.get(), message) << path;
         EXPECT_DOUBLE_EQ(state->duration.get(), 0.0);
         EXPECT_TRUE(state->waveformPeaks.get().empty());
         EXPECT_DOUBLE_EQ(state->startTime.get(), 10.0);
@@ -151,6 +187,26 @@ TEST_F(PlaybackEditorStateTest, AnUnreadableFileShowsTheReadErrorAndKeepsTheRang
     state->chooseFile(file("good.wav", 1000));
     EXPECT_FALSE(state->errorMessage.get());
     EXPECT_FALSE(state->waveformPeaks.get().empty());
+}
+
+// A copy that stopped half-way: the header claims 8 s, the file holds 1.04 s. The editor shows what it holds.
+TEST_F(PlaybackEditorStateTest, AFileCutShortShowsTheAudioItHoldsAtItsRealLength)
+{
+    std::vector<std::int16_t> held(1040);
+    for (std::size_t i = 0; i < held.size(); ++i)
+        held[i] = i % 2 == 0 ? 16384 : -16384;
+    const auto cut = rawWav("cut short.wav", "data", 8000 * 2, held);
+
+    auto state = editor({ cut, false, 2.0, 5.0, "toggle" }); // the part kept from the whole file
+    state->loadFile();
+    EXPECT_FALSE(state->errorMessage.get());
+    EXPECT_NEAR(state->duration.get(), 1.04, 1e-9);
+    EXPECT_NEAR(state->startTime.get(), 0.99, 1e-9) << "the part is fitted to what the file holds";
+    EXPECT_NEAR(state->endTime.get(), 1.04, 1e-9);
+    const auto peaks = state->waveformPeaks.get();
+    ASSERT_EQ(peaks.size(), 180u);
+    for (std::size_t bin = 0; bin < peaks.size(); ++bin)
+        EXPECT_NEAR(peaks[bin], 0.5f, 1e-3f) << "bin " << bin << " is not a flat line";
 }
 
 TEST_F(PlaybackEditorStateTest, WithoutAFileNothingIsReadPreviewedOrApplied)

@@ -50,6 +50,8 @@ std::optional<std::string> unplayable(const juce::AudioFormatReader& reader, con
 {
     if (reader.numChannels == 0 || reader.lengthInSamples < 0)
         return "the file holds no audio channels: " + path;
+    if (reader.lengthInSamples == 0)
+        return "the file holds no audio: " + path; // a header alone, or one without its data chunk
     if (reader.numChannels > PlaybackFile::maxChannels)
         return "the file has " + std::to_string(reader.numChannels) + " audio channels, more than the " +
                std::to_string(PlaybackFile::maxChannels) + " the player reads: " + path;
@@ -64,6 +66,12 @@ std::optional<std::string> unplayable(const juce::AudioFormatReader& reader, con
 } // namespace
 
 std::unique_ptr<juce::AudioFormatReader> PlaybackFile::openReader(const juce::File& file, std::string& error)
+{
+    return openReader(file, error, nullptr);
+}
+
+std::unique_ptr<juce::AudioFormatReader> PlaybackFile::openReader(const juce::File& file, std::string& error,
+                                                                  juce::int64* claimedLength)
 {
     const auto path = file.getFullPathName().toStdString();
     if (! file.exists())
@@ -94,6 +102,11 @@ std::unique_ptr<juce::AudioFormatReader> PlaybackFile::openReader(const juce::Fi
             error = "not a readable audio file: " + path;
             return nullptr;
         }
+        if (claimedLength != nullptr)
+            *claimedLength = reader->lengthInSamples;
+        // Every reader of a file cut short ends where its audio ends: beyond, JUCE's readers give silence.
+        if (reader->numChannels > 0)
+            reader->lengthInSamples = std::min(reader->lengthInSamples, framesTheFileCanHold(*reader, file.getSize()));
         if (auto why = unplayable(*reader, path))
         {
             error = std::move(*why);
@@ -110,12 +123,12 @@ std::unique_ptr<juce::AudioFormatReader> PlaybackFile::openReader(const juce::Fi
 
 std::shared_ptr<PlaybackFile> PlaybackFile::open(const juce::File& file, std::string& error)
 {
-    auto reader = openReader(file, error);
+    juce::int64 claimed = 0;
+    auto reader = openReader(file, error, &claimed);
     if (reader == nullptr)
         return nullptr;
     auto opened = std::make_shared<PlaybackFile>(std::move(reader), file);
-    opened->claimedLength = opened->lengthInSamples;
-    opened->lengthInSamples = std::min(opened->lengthInSamples, framesTheFileCanHold(*opened->inner, file.getSize()));
+    opened->claimedLength = claimed;
     return opened;
 }
 

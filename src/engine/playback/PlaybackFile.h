@@ -13,9 +13,9 @@ namespace tavo {
 // and every streamed segment read through their own). Its own reads are serialised, so it may be read from
 // any thread but the audio thread.
 //
-// No header is trusted: files the player cannot use are refused when opened (more channels than any recording a
-// player takes, samples wider than any format stores, rates far beyond any converter's), and the length is
-// limited to what the file's size can hold.
+// No header is trusted: files the player cannot use are refused when opened (no audio at all, more channels than
+// any recording a player takes, samples wider than any format stores, rates far beyond any converter's), and the
+// length of every reader opened here is limited to what the file's size can hold.
 // Thread: any but the audio thread.
 class PlaybackFile final : public juce::AudioFormatReader
 {
@@ -30,7 +30,8 @@ public:
     // The length the file's header claims, in frames; lengthInSamples is at most what the file's size can hold.
     juce::int64 lengthInHeader() const { return claimedLength; }
 
-    // Opens one more reader of the same file, or nullptr with the error set.
+    // Opens a reader of the file as the player takes it (refused and limited as above), or nullptr with the
+    // error set.
     static std::unique_ptr<juce::AudioFormatReader> openReader(const juce::File& file, std::string& error);
     std::unique_ptr<juce::AudioFormatReader> openAnother(std::string& error) const
     {
@@ -45,6 +46,9 @@ public:
     PlaybackFile(std::unique_ptr<juce::AudioFormatReader> reader, juce::File file);
 
 private:
+    static std::unique_ptr<juce::AudioFormatReader> openReader(const juce::File& file, std::string& error,
+                                                               juce::int64* claimedLength);
+
     std::unique_ptr<juce::AudioFormatReader> inner;
     const juce::File source;
     juce::int64 claimedLength = 0;

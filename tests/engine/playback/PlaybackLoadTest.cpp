@@ -5,6 +5,7 @@
 #include "engine/hosting/PluginPath.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tavo::testing {
@@ -252,7 +253,15 @@ TEST_F(PlaybackLoad, FilesThatCannotBeOpenedLeaveTheStripAsItWasWithLoadFailed)
     folder.getChildFile("empty.wav").create();
     folder.getChildFile("text.wav").replaceWithText("not audio at all");
     folder.getChildFile("folder.wav").createDirectory();
-    for (const auto* name : { "missing.wav", "empty.wav", "text.wav", "folder.wav" })
+    write("header only.wav", rampChannels(0));
+    {
+        // A real header, a fmt chunk and a LIST chunk, then noise: no data chunk, so no audio at all.
+        juce::MemoryBlock bytes;
+        writeRawWav(folder.getChildFile("no data.wav"), { 2, 44100, 16, 0, 8000 }, 8044).loadFileAsData(bytes);
+        std::memcpy(static_cast<char*>(bytes.getData()) + 36, "LIST", 4);
+        folder.getChildFile("no data.wav").replaceWithData(bytes.getData(), bytes.getSize());
+    }
+    for (const auto* name : { "missing.wav", "empty.wav", "text.wav", "folder.wav", "header only.wav", "no data.wav" })
     {
         SCOPED_TRACE(name);
         bool outcome = true;
