@@ -126,6 +126,9 @@ constexpr std::array<Row, textKeyCount> textTable { {
     {{ "System Default", "Salida del sistema", "Sortie systeme", "Uscita di sistema", "Systemausgang" }}, // audioSystemDefault
     {{ "No audio outputs found", "No hay salidas de audio", "Aucune sortie audio", "Nessuna uscita audio", "Keine Audioausgaenge" }}, // audioNoOutputs
     {{ "Quit TAVO", "Salir de TAVO", "Quitter TAVO", "Esci da TAVO", "TAVO beenden" }}, // quitApp
+    {{ "This audio file is missing.", "Falta este archivo de audio.", "Ce fichier audio est introuvable.", "Questo file audio non si trova.", "Diese Audiodatei fehlt." }}, // playbackFileMissing
+    {{ "File missing", "Archivo no encontrado", "Fichier introuvable", "File mancante", "Datei fehlt" }}, // visualClipMissing
+    {{ "This video file cannot be played.", "Este archivo de video no se puede reproducir.", "Ce fichier vidéo ne peut pas être lu.", "Questo file video non può essere riprodotto.", "Diese Videodatei kann nicht abgespielt werden." }}, // visualClipUnplayable
 } };
 
 } // namespace

@@ -60,7 +60,8 @@ VisualEditorRow::VisualEditorRow(const Uuid& id, juce::Colour accentColour, Lang
       badgeOwner(std::make_unique<NoteBadge>(accentColour)),
       badge(*badgeOwner),
       trashOwner(std::make_unique<TrashButton>()),
-      trash(*trashOwner)
+      trash(*trashOwner),
+      missingLabel(localizedString(TextKey::visualClipMissing, language))
 {
     badge.onClick = [this] { actions.openNotePicker(); };
     addAndMakeVisible(badge);
@@ -97,9 +98,10 @@ VisualEditorRow::VisualEditorRow(const Uuid& id, juce::Colour accentColour, Lang
     fileName = localizedString(TextKey::playbackNoFileSelected, language);
 }
 
-void VisualEditorRow::show(const VisualClipMapping& mapping, bool isSelected)
+void VisualEditorRow::show(const VisualClipMapping& mapping, bool isSelected, bool isFileMissing)
 {
     selected = isSelected;
+    fileMissing = isFileMissing;
     badge.setButtonText(noteName(mapping.note));
     stepper.setValue(mapping.note, juce::dontSendNotification);
     hold.setToggleState(mapping.triggerMode == VisualTriggerMode::hold, juce::dontSendNotification);
@@ -140,9 +142,19 @@ void VisualEditorRow::paint(juce::Graphics& g)
     g.drawRoundedRectangle(area.reduced(lineWidth / 2.0f), cornerRadius, lineWidth);
 
     const juce::Font font = TavoLookAndFeel::font(11.0f, TavoLookAndFeel::Weight::semibold);
+    auto nameArea = fileNameArea;
+    if (fileMissing)
+    {
+        const auto missingFont = TavoLookAndFeel::font(10.0f, TavoLookAndFeel::Weight::bold);
+        const auto labelArea = nameArea.removeFromRight(juce::roundToInt(missingFont.getStringWidthFloat(missingLabel)) + 2);
+        nameArea.removeFromRight(spacing);
+        g.setFont(missingFont);
+        g.setColour(TavoLookAndFeel::rgb(255, 110, 110));
+        g.drawText(missingLabel, labelArea, juce::Justification::centredRight, false);
+    }
     g.setFont(font);
     g.setColour(juce::Colours::white);
-    g.drawText(truncatedInTheMiddle(fileName, font, static_cast<float>(fileNameArea.getWidth())), fileNameArea,
+    g.drawText(truncatedInTheMiddle(fileName, font, static_cast<float>(nameArea.getWidth())), nameArea,
                juce::Justification::centredLeft, false);
 }
 

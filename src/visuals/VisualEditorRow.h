@@ -10,7 +10,8 @@
 namespace tavo {
 
 // One mapping in the clip editor's list: the note badge (opens the note picker), a stepper for the note, the
-// trigger-mode picker and the delete button on the first line; the file's name and Choose Video on the second.
+// trigger-mode picker and the delete button on the first line; the file's name (and whether the file is missing)
+// and Choose Video on the second.
 // A tap anywhere no control takes selects the row. It edits nothing itself: every control reports to the
 // editor, which updates its working copy and then the row (show()).
 // Thread: message thread.
@@ -33,8 +34,8 @@ public:
 
     const Uuid mappingId;
 
-    // Shows the mapping as it is now.
-    void show(const VisualClipMapping& mapping, bool selected);
+    // Shows the mapping as it is now; fileMissing: no file is at its path any more (the row says so).
+    void show(const VisualClipMapping& mapping, bool selected, bool fileMissing);
 
     juce::Button& noteBadge() { return badge; }
     juce::Slider& noteStepper() { return stepper; }
@@ -43,6 +44,8 @@ public:
     juce::Button& deleteButton() { return trash; }
     juce::Button& chooseVideoButton() { return choose; }
     const juce::String& fileNameText() const { return fileName; }
+    // "File missing" in the row's language while the mapping's file is missing, else empty.
+    juce::String missingText() const { return fileMissing ? missingLabel : juce::String(); }
     bool isSelected() const { return selected; }
 
     void paint(juce::Graphics& g) override;
@@ -67,8 +70,10 @@ private:
     juce::Button& trash;
     juce::TextButton choose;
     juce::String fileName;
+    const juce::String missingLabel;
     juce::Rectangle<int> fileNameArea;
     bool selected = false;
+    bool fileMissing = false;
 };
 
 } // namespace tavo

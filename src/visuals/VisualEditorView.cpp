@@ -5,6 +5,9 @@
 #include "controls/NoteName.h"
 #include "controls/TavoLookAndFeel.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace tavo {
 
 namespace {
@@ -34,6 +37,24 @@ void tint(juce::TextButton& button, juce::Colour colour)
 {
     button.setColour(juce::TextButton::buttonColourId, colour);
     button.setColour(juce::TextButton::textColourOffId, juce::Colours::white);
+}
+
+// Whether the clip opens and gives its first picture, as a clip player needs it to; when not, the decoder says why
+// in one line.
+bool isPlayableClip(const std::string& path)
+{
+    ClipDecoder::Options options;
+    options.active = false;
+    options.maxWidth = 64; // only the opening matters, not the picture
+    options.maxHeight = 64;
+    ClipDecoder decoder(path, options);
+    return decoder.waitUntilOpened();
+}
+
+bool isMissing(const std::string& path)
+{
+    std::error_code error;
+    return ! path.empty() && ! std::filesystem::exists(std::filesystem::path(path), error);
 }
 
 } // namespace
@@ -147,9 +168,12 @@ VisualEditorRow::Actions VisualEditorView::actionsFor(const Uuid& id)
             return;
         const juce::Component::SafePointer<VisualEditorView> stillHere(this);
         const auto chosen = chooseVideoFile(); // modal: the sheet may be gone afterwards
-        if (stillHere == nullptr)
+        if (stillHere == nullptr || ! chosen.has_value())
             return;
-        editor.chooseVideo(id, chosen);
+        // A file that cannot be played would only ever show black: it is refused, and the sheet says why.
+        error = isPlayableClip(*chosen) ? std::nullopt : std::optional(TextKey::visualClipUnplayable);
+        if (! error)
+            editor.chooseVideo(id, chosen);
         changed();
     };
     return actions;
@@ -185,7 +209,7 @@ void VisualEditorView::syncRows()
             row = std::make_unique<VisualEditorRow>(mapping.id, accent, language, actionsFor(mapping.id));
             listContent->addAndMakeVisible(*row);
         }
-        row->show(mapping, editor.selectedMappingId() == mapping.id);
+        row->show(mapping, editor.selectedMappingId() == mapping.id, isMissing(mapping.filePath));
         ordered.push_back(std::move(row));
     }
     rows = std::move(ordered);
@@ -310,6 +334,13 @@ void VisualEditorView::paint(juce::Graphics& g)
                juce::Justification::centredLeft, true);
 
     const auto body = bodyArea();
+    if (const auto text = errorText(); text.isNotEmpty())
+    {
+        g.setColour(TavoLookAndFeel::rgb(255, 110, 110));
+        g.setFont(TavoLookAndFeel::font(10.0f, Weight::semibold));
+        g.drawText(text, juce::Rectangle<int>(padding, body.getBottom() + sectionSpacing, cancel.getX() - 8 - padding, footerHeight),
+                   juce::Justification::centredLeft, true);
+    }
     if (editor.mappings().empty())
     {
         g.setColour(emptyBackground);
@@ -348,6 +379,11 @@ void VisualEditorView::paint(juce::Graphics& g)
                                                                           : TextKey::visualToggleMode;
         g.drawText(localizedString(mode, language), caption, juce::Justification::centredRight, false);
     }
+}
+
+juce::String VisualEditorView::errorText() const
+{
+    return error ? localizedString(*error, language) : juce::String();
 }
 
 void VisualEditorView::paintOverChildren(juce::Graphics& g)

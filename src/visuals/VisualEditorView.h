@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Language.h"
+#include "model/TextKey.h"
 #include "model/VisualClipMapping.h"
 #include "visuals/TavoVisualBackgroundVideoView.h"
 #include "visuals/TavoVisualClipPlayer.h"
@@ -21,7 +22,8 @@ namespace tavo {
 // The sheet in which the user maps notes to video clips for one visual channel: the list of mappings (note,
 // file, trigger mode) beside a looping, muted preview of the selected clip. It edits a private copy; Apply
 // hands the mappings that have a file back through onApply (the host loads them and closes the sheet),
-// Cancel calls onCancel. The sheet changes nothing outside itself.
+// Cancel calls onCancel. The sheet changes nothing outside itself. A chosen file that cannot be played is not
+// taken (the sheet says so); a row whose file is missing says so.
 // Thread: message thread.
 class VisualEditorView : public juce::Component
 {
@@ -52,6 +54,8 @@ public:
     // The note popover's keyboard while the popover is open.
     VisualNotePickerKeyboard* notePicker() const;
     TavoVisualBackgroundVideoView* preview() const { return previewVideo.get(); }
+    // The inline error (a chosen file that cannot be played), empty when there is none.
+    juce::String errorText() const;
     bool showsEmptyState() const { return editor.mappings().empty(); }
 
     // Escape is Cancel; Return is Apply.
@@ -73,6 +77,7 @@ private:
     juce::Rectangle<int> previewBoxArea() const;
 
     VisualEditorState editor;
+    std::optional<TextKey> error;
     const TavoVisualClipPlayer::Context previewContext;
     juce::TextButton addClip;
     juce::TextButton cancel;

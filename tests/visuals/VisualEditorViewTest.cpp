@@ -16,10 +16,10 @@ using testing::VisualClipFiles;
 class VisualEditorViewTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<VisualEditorView> open(std::vector<VisualClipMapping> mappings)
+    std::unique_ptr<VisualEditorView> open(std::vector<VisualClipMapping> mappings, Language language = Language::english)
     {
         auto view = std::make_unique<VisualEditorView>(
-            "Visuals", juce::Colours::orange, Language::english, std::move(mappings), [this] { ++cancels; },
+            "Visuals", juce::Colours::orange, language, std::move(mappings), [this] { ++cancels; },
             [this](std::vector<VisualClipMapping> result) { applied.push_back(std::move(result)); },
             TavoVisualClipPlayer::Context { scheduler, inbox, {} });
         view->chooseVideoFile = [this]() -> std::optional<std::string> {
@@ -133,14 +133,41 @@ TEST_F(VisualEditorViewTest, RowActionsEditTheWorkingCopy)
     click(view->row(1).toggleButton());
     EXPECT_EQ(view->state().mappings()[1].triggerMode, VisualTriggerMode::toggle);
     EXPECT_TRUE(view->row(1).toggleButton().getToggleState());
+}
 
-    // A chosen file is kept when a later panel is cancelled.
-    panelAnswers = { std::string("/clips/new.mov"), std::nullopt };
-    click(view->row(1).chooseVideoButton());
-    click(view->row(1).chooseVideoButton());
-    EXPECT_EQ(view->state().mappings()[1].filePath, "/clips/new.mov");
-    EXPECT_EQ(view->row(1).fileNameText(), "new.mov");
-    EXPECT_EQ(view->state().selectedMappingId(), view->state().mappings()[1].id);
+// Only a clip that plays is taken: any other file leaves the row as it was and the sheet says why, in its language.
+TEST_F(VisualEditorViewTest, AChosenFileIsTakenOnlyWhenItPlays)
+{
+    if (! VisualClipFiles::available())
+        GTEST_SKIP() << "needs the ffmpeg command-line tool";
+    juce::MemoryBlock noise(40000);
+    juce::Random(45).fillBitsRandomly(noise.getData(), noise.getSize());
+    const auto randomBytes = VisualClipFiles::path("random.mp4");
+    juce::File(randomBytes).replaceWithData(noise.getData(), noise.getSize());
+
+    const VisualClipMapping kept(60, VisualClipFiles::path("red.mp4"), VisualTriggerMode::hold);
+    auto view = open({ kept }, Language::german);
+    for (const auto& refused : { randomBytes, VisualClipFiles::path("cut.mp4"), VisualClipFiles::path("text.mp4"),
+                                 VisualClipFiles::path("empty.mp4"), VisualClipFiles::path("sound-only.mp4"),
+                                 std::string("/no/such/clip.mp4") })
+    {
+        panelAnswers = { refused };
+        click(view->row(0).chooseVideoButton());
+        EXPECT_EQ(view->state().mappings()[0].filePath, kept.filePath) << refused;
+        EXPECT_EQ(view->row(0).fileNameText(), "red.mp4") << refused;
+        EXPECT_EQ(view->errorText(), "Diese Videodatei kann nicht abgespielt werden.") << refused;
+    }
+
+    // A clip that plays is taken and the message goes; one chosen is kept when a later panel is cancelled.
+    panelAnswers = { VisualClipFiles::path("blue.mp4"), std::nullopt };
+    click(view->row(0).chooseVideoButton());
+    click(view->row(0).chooseVideoButton());
+    EXPECT_EQ(view->state().mappings()[0].filePath, VisualClipFiles::path("blue.mp4"));
+    EXPECT_EQ(view->row(0).fileNameText(), "blue.mp4");
+    EXPECT_EQ(view->errorText(), "");
+    click(view->applyButton());
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0][0].filePath, VisualClipFiles::path("blue.mp4"));
 }
 
 // The state's rules on their own, where the controls cannot reach (a stepper's out-of-range values).
@@ -198,6 +225,8 @@ TEST_F(VisualEditorViewTest, APreviewLoopsTheSelectedClipAndAMovedFileStaysBlack
     auto view = open({ moved, red });
     testing::OnDesktop shown(*view, view->getWidth(), view->getHeight());
     EXPECT_EQ(view->row(0).fileNameText(), "moved-away.mov");
+    EXPECT_EQ(view->row(0).missingText(), "File missing") << "the row says its file is missing";
+    EXPECT_EQ(view->row(1).missingText(), "");
     ASSERT_NE(view->preview(), nullptr);
     EXPECT_EQ(view->preview()->player(), nullptr) << "no file there: black";
 
