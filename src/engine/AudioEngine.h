@@ -289,7 +289,8 @@ public:
     // --- Visual channel (AudioEngineVisual.cpp) ---
     // Makes the strip a visual channel: its old source leaves the graph (a hosted plug-in's node goes to the
     // pool), its playback state is cleared, the mappings are stored as given, and the visual engine starts
-    // preparing its clips in the background. Cannot fail: the completion, when given, is called once with true
+    // preparing its clips in the background; the strip reads "RUNNING", and "Load failed" once none of its clips
+    // turns out playable (every file missing or undecodable). The completion, when given, is called once with true
     // before this returns.
     void loadVisualInstrument(const std::shared_ptr<AudioChannel>& channel, std::vector<VisualClipMapping> mappings,
                               const std::function<void(bool)>& completion = {});

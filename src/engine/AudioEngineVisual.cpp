@@ -44,7 +44,16 @@ void AudioEngine::loadVisualInstrument(const std::shared_ptr<AudioChannel>& chan
     strip.peakL = 0.0f;
     strip.peakR = 0.0f;
 
-    visuals->prepareClips(channel);
+    // Clips that are all missing or cannot be played leave the strip dark and silent: it says so once they have
+    // been tried. Notes still try them again, so files that come back play.
+    std::weak_ptr<AudioChannel> weakChannel = channel;
+    visuals->prepareClips(channel, [weakChannel](std::size_t playable) {
+        const auto prepared = weakChannel.lock();
+        if (prepared == nullptr || playable > 0 || prepared->visualClipMappings.get().empty())
+            return;
+        if (prepared->pluginPath.get() == PluginPath::visual && prepared->status.get() == AudioChannel::statusRunning)
+            prepared->status = AudioChannel::statusLoadFailed;
+    });
     applyMixLevels();
     if (completion)
         completion(true);

@@ -538,7 +538,10 @@ void ChannelStripView::reloadInstrument()
 {
     if (! isChannelInEngine())
         return;
-    const std::string path = strip->pluginPath;
+    // A strip whose saved source did not load tries that source again: it never forgets it.
+    const auto kept = strip->unloadedSource.get();
+    const bool reloadsKept = strip->pluginPath.get().empty() && kept.has_value();
+    const std::string path = reloadsKept ? kept->pluginPath : strip->pluginPath.get();
     if (path.empty())
     {
         engine.closeAudioUnitEditor(AudioEngine::instrumentEditorKey(*strip));
@@ -555,19 +558,30 @@ void ChannelStripView::reloadInstrument()
     const auto finished = [&state](bool) { state.audioUnitLoadDidFinish(); };
     if (path == PluginPath::playback)
     {
-        if (strip->playbackFilePath.get().empty())
+        const auto settings = playbackSettings();
+        if (settings.filePath.empty())
             return;
         beginLoad();
-        engine.loadPlaybackInstrument(*strip, strip->playbackFilePath.get(), strip->playbackLoop.get(),
-                                      strip->playbackStartTime.get(), strip->playbackEndTime.get(),
-                                      strip->playbackStopMode.get(), finished);
+        engine.loadPlaybackInstrument(*strip, settings.filePath, settings.loop, settings.startTime, settings.endTime,
+                                      settings.stopMode, finished);
         return;
     }
     const auto component = resolveComponent(path);
     if (! component)
         return;
     beginLoad();
-    engine.loadInstrument(strip, *component, std::nullopt, finished);
+    engine.loadInstrument(strip, *component, reloadsKept ? kept->pluginStateBase64 : std::nullopt, finished);
+}
+
+PlaybackEditorState::Settings ChannelStripView::playbackSettings() const
+{
+    // A file that did not load (moved away, unreadable) is still the strip's: its setlist keeps it, and so do
+    // the editor and the revive.
+    if (const auto& kept = strip->unloadedSource.get(); kept && kept->pluginPath == PluginPath::playback)
+        return { kept->playbackFilePath, kept->playbackLoop, kept->playbackStartTime, kept->playbackEndTime,
+                 kept->playbackStopMode };
+    return { strip->playbackFilePath, strip->playbackLoop, strip->playbackStartTime, strip->playbackEndTime,
+             strip->playbackStopMode };
 }
 
 void ChannelStripView::loadVisualInstrument(std::vector<VisualClipMapping> mappings)
@@ -665,8 +679,7 @@ void ChannelStripView::setShowVisualEditor(bool show)
 
 std::unique_ptr<juce::Component> ChannelStripView::makePlaybackEditor()
 {
-    PlaybackEditorState::Settings initial { strip->playbackFilePath, strip->playbackLoop, strip->playbackStartTime,
-                                            strip->playbackEndTime, strip->playbackStopMode };
+    auto initial = playbackSettings();
     auto& devices = engine.engine().deviceManager();
     auto makePlayer = [&devices](const std::string& path, std::string& error) {
         return AudioPreviewPlayer::create(devices, juce::File(path), error);

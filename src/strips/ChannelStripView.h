@@ -175,6 +175,8 @@ private:
     bool isChannelInEngine() const;
     void beginLoad();
     std::unique_ptr<juce::Component> makePlaybackEditor();
+    // The file, part, loop and stop mode the strip plays, or the ones its setlist keeps for a file that did not load.
+    PlaybackEditorState::Settings playbackSettings() const;
     std::unique_ptr<juce::Component> makeVisualEditor();
 
     StripContext context;

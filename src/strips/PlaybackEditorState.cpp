@@ -56,7 +56,8 @@ void PlaybackEditorState::loadFile()
     {
         duration = 0.0;
         waveformPeaks = std::vector<float> {};
-        errorMessage = TextKey::playbackReadError;
+        // A file moved away is told apart from one that is there but cannot be read.
+        errorMessage = juce::File(filePath.get()).exists() ? TextKey::playbackReadError : TextKey::playbackFileMissing;
         return;
     }
     duration = *length;

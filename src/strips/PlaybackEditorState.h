@@ -63,7 +63,8 @@ public:
     const Settings& initialSettings() const { return initial; }
     AudioPreviewPlayer* previewPlayer() const { return player.get(); }
 
-    // Reads the file's duration and waveform, and fits the range to it; on failure shows the read error.
+    // Reads the file's duration and waveform, and fits the range to it; on failure shows the read error, or that
+    // the file is missing, and leaves the range as it was.
     void loadFile();
     // A file picked in the open panel: its range starts over from the channel's.
     void chooseFile(const std::string& path);

@@ -138,7 +138,16 @@ void TavoVisualEngine::removeIfHidden(const std::shared_ptr<TavoVisualClipPlayer
     activePlayers = std::move(list);
 }
 
-void TavoVisualEngine::prepareClips(const std::shared_ptr<AudioChannel>& channel)
+// The openings still awaited of one installed preparation's clips, and how many of those ended can play.
+// Message thread only.
+struct TavoVisualEngine::OpeningTally
+{
+    std::size_t waiting = 0;
+    std::size_t playable = 0;
+    ClipsPrepared whenPrepared;
+};
+
+void TavoVisualEngine::prepareClips(const std::shared_ptr<AudioChannel>& channel, ClipsPrepared whenPrepared)
 {
     if (channel == nullptr)
         return;
@@ -152,8 +161,8 @@ void TavoVisualEngine::prepareClips(const std::shared_ptr<AudioChannel>& channel
 
     std::weak_ptr<AudioChannel> weakChannel = channel;
     std::weak_ptr<bool> engineAlive = alive;
-    buildQueue->async([this, engineAlive, weakChannel, channelId, preparation,
-                       mappings = channel->visualClipMappings.get(), context = playerContext()] {
+    buildQueue->async([this, engineAlive, weakChannel, channelId, preparation, whenPrepared = std::move(whenPrepared),
+                       mappings = channel->visualClipMappings.get(), context = playerContext()]() mutable {
         std::vector<BuiltPlayer> built;
         for (const auto& mapping : mappings)
         {
@@ -165,15 +174,17 @@ void TavoVisualEngine::prepareClips(const std::shared_ptr<AudioChannel>& channel
                                             && ! std::filesystem::exists(mapping.filePath, error))
                 std::cout << "Visual clip file not found: " << mapping.filePath << std::endl;
         }
-        context.inbox->post([this, engineAlive, weakChannel, channelId, preparation, built = std::move(built)]() mutable {
+        context.inbox->post([this, engineAlive, weakChannel, channelId, preparation, built = std::move(built),
+                             whenPrepared = std::move(whenPrepared)]() mutable {
             if (! engineAlive.expired())
-                installPlayers(weakChannel, channelId, preparation, std::move(built));
+                installPlayers(weakChannel, channelId, preparation, std::move(built), std::move(whenPrepared));
         });
     });
 }
 
 void TavoVisualEngine::installPlayers(const std::weak_ptr<AudioChannel>& weakChannel, const Uuid& channelId,
-                                      std::uint64_t preparation, std::vector<BuiltPlayer> built)
+                                      std::uint64_t preparation, std::vector<BuiltPlayer> built,
+                                      ClipsPrepared whenPrepared)
 {
     // Only the channel's latest preparation installs: its clips may have been removed or prepared anew since.
     if (const auto latest = latestPreparation.find(channelId);
@@ -181,8 +192,19 @@ void TavoVisualEngine::installPlayers(const std::weak_ptr<AudioChannel>& weakCha
         return;
     latestPreparation.erase(channelId);
     const auto channel = weakChannel.lock();
-    if (built.empty() || channel == nullptr || channel->id != channelId || ! isVisualChannel(*channel))
+    if (channel == nullptr || channel->id != channelId || ! isVisualChannel(*channel))
         return;
+    if (built.empty())
+    {
+        if (whenPrepared)
+            whenPrepared(0); // every file missing, or none given
+        return;
+    }
+
+    // Each clip's opening reports once (also when its player goes first); the last one tells how many can play.
+    openingPreparation[channelId] = preparation;
+    auto tally = std::make_shared<OpeningTally>(OpeningTally { built.size(), 0, std::move(whenPrepared) });
+    std::weak_ptr<bool> engineAlive = alive;
 
     const std::string idText = channelId.toString();
     auto list = activePlayers.get();
@@ -211,7 +233,15 @@ void TavoVisualEngine::installPlayers(const std::weak_ptr<AudioChannel>& weakCha
             std::erase(toShow, slot);
         }
         slot = player;
-        player->preload({});
+        std::weak_ptr<TavoVisualClipPlayer> weakPlayer = player;
+        player->preload([this, engineAlive, tally, weakPlayer, channelId, preparation] {
+            if (engineAlive.expired())
+                return;
+            if (const auto opened = weakPlayer.lock(); opened && opened->status() == ClipDecoder::Status::ready)
+                ++tally->playable;
+            if (--tally->waiting == 0)
+                reportOpened(channelId, preparation, tally->playable, tally->whenPrepared);
+        });
     }
     activePlayers = std::move(list);
     for (const auto& player : toShow)
@@ -219,9 +249,21 @@ void TavoVisualEngine::installPlayers(const std::weak_ptr<AudioChannel>& weakCha
             player->show();
 }
 
+void TavoVisualEngine::reportOpened(const Uuid& channelId, std::uint64_t preparation, std::size_t playable,
+                                    const ClipsPrepared& whenPrepared)
+{
+    const auto opening = openingPreparation.find(channelId);
+    if (opening == openingPreparation.end() || opening->second != preparation)
+        return; // removed or prepared again since
+    openingPreparation.erase(opening);
+    if (whenPrepared)
+        whenPrepared(playable);
+}
+
 void TavoVisualEngine::removeClips(const AudioChannel& channel)
 {
     latestPreparation.erase(channel.id);
+    openingPreparation.erase(channel.id);
 
     const std::string prefix = channel.id.toString() + ":";
     PlayerList removed;

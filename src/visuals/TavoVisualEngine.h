@@ -7,7 +7,9 @@
 #include "visuals/MainThreadInbox.h"
 #include "visuals/TavoVisualClipPlayer.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,11 +53,16 @@ public:
     void noteOn(std::uint8_t note, const AudioChannel& channel);
     void noteOff(std::uint8_t note, const AudioChannel& channel);
 
+    // Called on the message thread once every clip of a preparation has opened or failed to open, with how many
+    // can play; not called for a preparation that does not install (see prepareClips) or whose clips are removed
+    // or prepared again first.
+    using ClipsPrepared = std::function<void(std::size_t playable)>;
+
     // Drops the channel's clips, then, for a visual channel, builds a player for each of its mappings in the
     // background and installs them on the message thread, unless by then the channel is gone, is no longer a
     // visual channel, or its clips were removed or prepared again. An installed player that replaces one on
     // screen takes that one's place in the list and is shown.
-    void prepareClips(const std::shared_ptr<AudioChannel>& channel);
+    void prepareClips(const std::shared_ptr<AudioChannel>& channel, ClipsPrepared whenPrepared = {});
 
     // Fades out every kept player of the channel, forgets them, and takes them off the screen at once (one
     // published change). A channel with no kept players changes nothing. A build under way for the channel
@@ -78,11 +85,14 @@ private:
         std::uint8_t note;
         std::shared_ptr<TavoVisualClipPlayer> player;
     };
+    struct OpeningTally;
 
     void deactivate(const std::shared_ptr<TavoVisualClipPlayer>& player);
     void removeIfHidden(const std::shared_ptr<TavoVisualClipPlayer>& player, std::uint64_t scheduledGeneration);
     void installPlayers(const std::weak_ptr<AudioChannel>& weakChannel, const Uuid& channelId,
-                        std::uint64_t preparation, std::vector<BuiltPlayer> built);
+                        std::uint64_t preparation, std::vector<BuiltPlayer> built, ClipsPrepared whenPrepared);
+    void reportOpened(const Uuid& channelId, std::uint64_t preparation, std::size_t playable,
+                      const ClipsPrepared& whenPrepared);
     static bool containsPlayer(const TavoVisualClipPlayer& player,
                                const std::vector<std::shared_ptr<TavoVisualClipPlayer>>& list);
 
@@ -90,6 +100,8 @@ private:
     const std::shared_ptr<MainThreadInbox> inbox = MainThreadInbox::create();
     // Only the latest preparation of a channel installs; removeClips ends the one under way.
     std::map<Uuid, std::uint64_t> latestPreparation;
+    // The installed preparation whose clips are still opening, until it reports; removeClips ends it.
+    std::map<Uuid, std::uint64_t> openingPreparation;
     std::uint64_t preparations = 0;
     ClipDecoder::Options decoderOptions;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true); // weak handle for delayed steps

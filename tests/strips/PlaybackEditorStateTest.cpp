@@ -153,7 +153,7 @@ TEST_F(PlaybackEditorStateTest, AnotherFileTakesTheChannelRangeAgainClampedToIts
     EXPECT_EQ(*applied, (Settings { folder.getChildFile("short.wav").getFullPathName().toStdString(), true, 2.0, 4.0, "rangeEnd" }));
 }
 
-TEST_F(PlaybackEditorStateTest, AnUnreadableFileShowsTheReadErrorAndKeepsTheRange)
+TEST_F(PlaybackEditorStateTest, AnUnreadableOrMissingFileSaysSoAndKeepsTheRange)
 {
     const auto notAudio = folder.getChildFile("notes.wav");
     notAudio.replaceWithText("not audio at all");
@@ -166,7 +166,7 @@ TEST_F(PlaybackEditorStateTest, AnUnreadableFileShowsTheReadErrorAndKeepsTheRang
         // A real header whose fmt chunk is followed by a LIST chunk and noise: no data chunk, no audio.
         { rawWav("no data.wav", "LIST", 8000, noise), TextKey::playbackReadError },
         { file("header only.wav", 0), TextKey::playbackReadError },
-        { folder.getChildFile("gone.wav").getFullPathName().toStdString(), TextKey::playbackReadError },
+        { folder.getChildFile("gone.wav").getFullPathName().toStdString(), TextKey::playbackFileMissing },
     };
     for (const auto& [path, message] : cases)
     {

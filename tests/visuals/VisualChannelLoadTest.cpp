@@ -82,6 +82,52 @@ TEST_F(VisualChannelLoad, MakesAPluginStripAVisualChannelAndCompletesOnceBeforeR
     EXPECT_TRUE(visuals.activePlayers.get().empty());
 }
 
+// A strip none of whose clips can play (every file moved away, or none a video that decodes) stays dark in live
+// mode: once its clips have been tried it says "Load failed" rather than "RUNNING".
+TEST_F(VisualChannelLoad, AStripNoneOfWhoseClipsCanPlaySaysLoadFailed)
+{
+    const auto clip = [](int note, const std::string& name) {
+        return VisualClipMapping(static_cast<std::uint8_t>(note), VisualClipFiles::path(name), VisualTriggerMode::hold);
+    };
+    std::vector<VisualClipMapping> allMissing;
+    for (int note = 60; note < 68; ++note)
+        allMissing.push_back(clip(note, "moved-" + std::to_string(note) + ".mp4"));
+    struct Case
+    {
+        const char* what;
+        std::vector<VisualClipMapping> mappings;
+        const char* status;
+    };
+    const std::vector<Case> cases {
+        { "all 8 missing", allMissing, AudioChannel::statusLoadFailed },
+        { "missing or undecodable", { clip(60, "moved.mp4"), clip(61, "text.mp4"), clip(62, "cut.mp4") },
+          AudioChannel::statusLoadFailed },
+        { "one of two plays", { clip(60, "moved.mp4"), clip(61, "red.mp4") }, AudioChannel::statusRunning },
+        { "no clips", {}, AudioChannel::statusRunning },
+    };
+    auto& visuals = engine->visualEngine();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto strip = engine->addChannel("Clips");
+        ::testing::internal::CaptureStdout();
+        engine->loadVisualInstrument(strip, c.mappings);
+        EXPECT_EQ(strip->status.get(), AudioChannel::statusRunning) << "until the clips have been tried";
+        visuals.finishPendingWork();
+        std::size_t opened = 0, players = 0;
+        for (const auto& [key, player] : visuals.playersByChannelAndNote)
+        {
+            ++players;
+            player->preload([&opened] { ++opened; }); // after the engine's own report of the same opening
+        }
+        EXPECT_TRUE(VisualClipFiles::pumpUntil(visuals.mainThreadInbox(), [&] { return opened == players; }));
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(strip->status.get(), c.status);
+        EXPECT_EQ(strip->visualClipMappings.get(), c.mappings) << "the mappings stay as they were saved";
+        engine->removeChannel(strip->id);
+    }
+}
+
 TEST_F(VisualChannelLoad, AChannelRemovedWhileItsClipsAreBuiltGetsNothing)
 {
     auto strip = engine->addChannel("Strip");
