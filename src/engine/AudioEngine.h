@@ -334,6 +334,9 @@ public:
     // The strip's revive command: loads the strip's plug-in again, restoring the state it had when it crashed
     // (or was last saved); a strip without a path is emptied. The completion runs on the main thread.
     void reviveChannel(const std::shared_ptr<AudioChannel>& channel, std::function<void(bool)> completion);
+    // The same with the component the strip's path names, already found.
+    void reviveChannel(const std::shared_ptr<AudioChannel>& channel, const PluginComponent& component,
+                       std::function<void(bool)> completion);
 
     // Pre-warming of the pool: called on the main thread, run on the pool queue, at most one instantiation per
     // path at a time. The resolver in place at the call is copied and later called on the pool queue, so it must

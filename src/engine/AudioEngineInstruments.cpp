@@ -314,8 +314,14 @@ void AudioEngine::reviveChannel(const std::shared_ptr<AudioChannel>& channel, st
         completion(false);
         return;
     }
+    reviveChannel(channel, *component, std::move(completion));
+}
+
+void AudioEngine::reviveChannel(const std::shared_ptr<AudioChannel>& channel, const PluginComponent& component,
+                                std::function<void(bool)> completion)
+{
     std::weak_ptr<AudioChannel> weakChannel = channel;
-    loadInstrument(channel, *component, channel->lastPluginState, [weakChannel, completion](bool loaded) {
+    loadInstrument(channel, component, channel->lastPluginState, [weakChannel, completion](bool loaded) {
         if (auto strip = weakChannel.lock(); strip != nullptr && loaded)
             strip->lastPluginState.reset();
         completion(loaded);

@@ -570,7 +570,10 @@ void ChannelStripView::reloadInstrument()
     if (! component)
         return;
     beginLoad();
-    engine.loadInstrument(strip, *component, reloadsKept ? kept->pluginStateBase64 : std::nullopt, finished);
+    if (reloadsKept) // a source that did not load comes back with the state its setlist keeps
+        engine.loadInstrument(strip, *component, kept->pluginStateBase64, finished);
+    else
+        engine.reviveChannel(strip, *component, finished); // with the state it had when it crashed
 }
 
 PlaybackEditorState::Settings ChannelStripView::playbackSettings() const

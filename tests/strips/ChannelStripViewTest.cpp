@@ -137,13 +137,18 @@ TEST_F(ChannelStrip, AStripThatKeepsLosingBlocksSaysSoWithTheCountInItsStatusRow
     EXPECT_EQ(strip.statusColour(), TavoLookAndFeel::standardGreen());
 }
 
-TEST_F(ChannelStrip, CrashSilencesTheStripAndReviveBringsItBack)
+TEST_F(ChannelStrip, CrashSilencesTheStripAndReviveBringsItBackAsItWas)
 {
     setMasterUnity();
     auto channel = unityChannel("Keys");
     auto& strip = addStrip(channel);
     ASSERT_TRUE(loadAndWait(channel, instrument("MDA Piano")));
     selected = channel->id;
+    // A setting away from the plug-in's default, in its state once a block has been rendered with it.
+    const auto hardness = [&] { return hosted(*channel).plugin().getParameters()[2]; };
+    ASSERT_NE(hardness()->getDefaultValue(), 0.9f);
+    hardness()->setValueNotifyingHost(0.9f);
+    renderPeak(1);
 
     choose(strip.crashMenu(), "CRASH PLUGIN");
     EXPECT_EQ(channel->status.get(), AudioChannel::statusCrashed);
@@ -166,6 +171,7 @@ TEST_F(ChannelStrip, CrashSilencesTheStripAndReviveBringsItBack)
     playNote();
     EXPECT_GT(renderPeak(48000 / blockSize / 4), 0.01f) << "the revived piano sounds";
     releaseNote();
+    EXPECT_NEAR(hardness()->getValue(), 0.9f, 1e-4f) << "with the setting it had before the crash";
 }
 
 TEST_F(ChannelStrip, ReviveReloadsWhatThePathNamesOrNothing)
