@@ -139,7 +139,6 @@ void PluginEditorWindows::scheduleRecentering(EditorWindow& window)
                 return;
             fitToScreen(window);
             window.centreWithSize(window.getWidth(), window.getHeight());
-            window.toFront(false);
         }));
 }
 
@@ -235,12 +234,12 @@ void PluginEditorWindows::keepAboveTick()
 
 void PluginEditorWindows::reassertEditorWindowOrdering()
 {
+    // Only the window manager's above state: JUCE's toFront on Linux asks the window manager to activate the
+    // window, which would take the keyboard from the main window each time (and, from a plug-in host, make Tavo
+    // a background program whose menus close as they open).
     prune();
     for (const auto& window : windows)
-    {
         window->setAlwaysOnTop(true);
-        window->toFront(false);
-    }
 }
 
 } // namespace tavo

@@ -18,8 +18,10 @@ class RemotePluginInstance;
 // The floating editor windows of hosted plug-ins, one per key ("instrument:" + channel id, "effect:" + channel
 // id + ":" + slot id). Each shows the plug-in's own editor, or the generic parameter editor when it has none
 // (then the title ends in " (Generic)"), sized to the editor within the screen, floating above the main window:
-// kept on top, re-asserted every 0.15 s while any editor is open and 0.02 s after the keyboard focus moves; re-fitted
-// and re-centred 0.05, 0.2 and 0.6 s after it is shown (plug-in editors often size themselves once on screen).
+// kept in the window manager's above layer, re-asserted every 0.15 s while any editor is open and 0.02 s after the
+// keyboard focus moves, but never activated once shown, so a click on the main window gives it the keyboard;
+// re-fitted and re-centred 0.05, 0.2 and 0.6 s after it is shown (plug-in editors often size themselves once on
+// screen).
 // A plug-in that runs in a plug-in host process shows its editor as a window of the host program, which follows
 // the same rules there; here it is kept under its key like the others.
 // A window closed with its close button is only hidden; it is forgotten at the next prune (every present,
