@@ -6,8 +6,12 @@
 #include "TavoDriver.h"
 
 #include "controls/TavoLookAndFeel.h"
+#include "engine/hosting/PluginEditorWindows.h"
+#include "engine/hosting/PluginState.h"
 #include "strips/ChannelStripView.h"
 #include "support/ComponentSearch.h"
+#include "support/JackServer.h"
+#include "support/Openbox.h"
 #include "support/UniqueTempFolder.h"
 #include "support/XdotoolDisplay.h"
 
@@ -16,6 +20,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <regex>
 #include <sstream>
 
 namespace tavo::testing {
@@ -61,7 +68,11 @@ protected:
         file = root / "setlists" / "Gig.tavo";
         writeText(file, tavo::writeSetlist(songs, {}).value());
         writeText(root / "data" / "Tavo" / "recent_setlists.json", "[\"" + file.string() + "\"]");
+        // Tavo plays through the shared JACK server, as on stage: a plug-in's state takes a change once it has
+        // rendered a block with it. The main view here stays off the server.
+        jackServer.reset();
         tavo = std::make_unique<TavoProcess>(root, root / "tavo-output.txt");
+        jackServer.emplace("JACK_DEFAULT_SERVER", "tavo-no-server-for-this-test");
         ASSERT_TRUE(tavo->started());
         window = waitForMainWindow(*tavo);
         ASSERT_FALSE(window.empty()) << tavo->state();
@@ -162,6 +173,89 @@ protected:
         return ids;
     }
 
+    // The port values of each strip's plug-in state in the setlist file, by port symbol.
+    std::vector<std::map<std::string, std::string>> savedPorts() const
+    {
+        std::vector<std::map<std::string, std::string>> ports;
+        const auto saved = tavo::readSetlist(readText(file));
+        if (! saved.ok() || saved.value().songs.empty())
+            return ports;
+        static const std::regex port("lv2:symbol \"([^\"]+)\" ;\\s*pset:value ([^\\s]+)");
+        for (const auto& channel : saved.value().songs.front().channels)
+        {
+            const auto bytes = PluginState::decode(channel.pluginStateBase64);
+            const auto text = bytes ? bytes->toString().toStdString() : std::string();
+            auto& values = ports.emplace_back();
+            for (std::sregex_iterator at(text.begin(), text.end(), port), end; at != end; ++at)
+                values[(*at)[1]] = (*at)[2];
+        }
+        return ports;
+    }
+
+    // Ctrl+S in Tavo's window; what the file then holds.
+    std::vector<std::map<std::string, std::string>> saveWithCtrlS()
+    {
+        std::filesystem::remove(file);
+        xdotool("windowactivate --sync " + window);
+        xdotool("key ctrl+s");
+        waitFor([&] { return savedPorts().size() == 2; }, std::chrono::seconds(30));
+        return savedPorts();
+    }
+
+    // A slider of a strip's plug-in as its host's generic editor lays it out (this editor, here, at the same size),
+    // in the editor's area, with the id of its parameter.
+    struct EditorSlider
+    {
+        juce::Rectangle<int> area;
+        std::string parameter;
+    };
+    std::vector<EditorSlider> genericEditorSliders(int index)
+    {
+        auto& plugin = AudioEngine::hostedPlugin(strip(index).channel()->instrumentNode.get().get())->plugin();
+        TavoLookAndFeel look;
+        juce::GenericAudioProcessorEditor editor(plugin);
+        editor.setLookAndFeel(&look);
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const auto content = PluginEditorWindows::fitContentSize(
+            PluginEditorWindows::preferredEditorContentSize({ editor.getWidth(), editor.getHeight() }), display->userArea);
+        editor.setSize(content.x, content.y);
+        settle(5); // its rows are laid out when the message loop runs
+        std::vector<EditorSlider> sliders;
+        for (auto* slider : findAll<juce::Slider>(editor))
+        {
+            // Each slider sits in its parameter's row, whose first label is the parameter's name.
+            auto* row = slider->getParentComponent()->getParentComponent();
+            const auto name = findAll<juce::Label>(*row).front()->getText();
+            for (auto* parameter : plugin.getParameters())
+                if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+                    hosted != nullptr && parameter->getName(128) == name)
+                    sliders.push_back({ editor.getLocalArea(slider, slider->getLocalBounds()),
+                                        // JUCE names an LV2 port's parameter "sym:" and the port's symbol
+                                        hosted->getParameterID().fromFirstOccurrenceOf("sym:", false, false)
+                                            .toStdString() });
+        }
+        editor.setLookAndFeel(nullptr);
+        return sliders;
+    }
+
+    // Drags the slider from a third of its length to four fifths of it.
+    static void drag(juce::Point<int> from, juce::Point<int> to)
+    {
+        xdotool("mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) + " mousedown 1 mousemove "
+                + std::to_string((from.x + to.x) / 2) + " " + std::to_string(to.y) + " mousemove "
+                + std::to_string(to.x) + " " + std::to_string(to.y) + " mouseup 1");
+    }
+
+    static std::vector<std::string> changed(const std::map<std::string, std::string>& before,
+                                            const std::map<std::string, std::string>& after)
+    {
+        std::vector<std::string> ports;
+        for (const auto& [symbol, value] : after)
+            if (const auto old = before.find(symbol); old == before.end() || old->second != value)
+                ports.push_back(symbol);
+        return ports;
+    }
+
     static bool above(const std::string& upper, const std::string& lower)
     {
         const auto ids = stacking();
@@ -199,6 +293,63 @@ TEST_F(PluginEditorsEndToEnd, WithAnInstrumentsEditorOpenAClickOnTavoGivesItItsM
         << "Ctrl+V pastes it back; the screen: " << pictureOfTheScreen();
     EXPECT_TRUE(above(editor, window)) << "the editor stays above Tavo's window";
     EXPECT_EQ(visibleWindows(juce::StringArray { "--name", "^EP - MDA ePiano Editor" }).size(), 1u);
+}
+
+// A second editor opens where it covers little of the first (on this screen a corner of it), and each editor
+// shows its own plug-in: a drag on a slider of either changes that plug-in's parameter, and nothing else, as
+// Ctrl+S then saves.
+TEST_F(PluginEditorsEndToEnd, ASecondEditorOpensBesideTheFirstAndADragChangesThePlugInItShows)
+{
+    std::string why;
+    jackServer.reset(); // where Tavo will look for it
+    const bool sounds = jackServerReachable(why);
+    jackServer.emplace("JACK_DEFAULT_SERVER", "tavo-no-server-for-this-test");
+    if (! sounds)
+        GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto before = saveWithCtrlS();
+    ASSERT_EQ(before.size(), 2u) << "Ctrl+S saves the setlist";
+    const auto ep = openEditor(0);
+    ASSERT_FALSE(ep.empty()) << "the ePiano's editor opens; the screen: " << pictureOfTheScreen();
+    const auto pn = openEditor(1);
+    ASSERT_FALSE(pn.empty()) << "the Piano's editor opens; the screen: " << pictureOfTheScreen();
+
+    std::optional<juce::Rectangle<int>> epFrame, pnFrame;
+    const auto apart = [&] {
+        epFrame = frameOnScreen(std::stoul(ep));
+        pnFrame = frameOnScreen(std::stoul(pn));
+        if (! epFrame || ! pnFrame)
+            return false;
+        const auto covered = epFrame->getIntersection(*pnFrame);
+        return covered.getWidth() * covered.getHeight() < epFrame->getWidth() * epFrame->getHeight() / 2;
+    };
+    ASSERT_TRUE(waitFor(apart, std::chrono::seconds(30)))
+        << "the second editor covers most of the first: " << (epFrame ? epFrame->toString() : "?") << " and "
+        << (pnFrame ? pnFrame->toString() : "?") << "; the screen: " << pictureOfTheScreen();
+
+    // The Piano's editor, the newer, is on top: its first slider. The ePiano's: a slider the other leaves in view.
+    const auto pnSlider = genericEditorSliders(1).at(0);
+    const auto pnOrigin = windowArea(pn).getPosition();
+    drag(pnOrigin + pnSlider.area.getRelativePoint(0.33f, 0.5f), pnOrigin + pnSlider.area.getRelativePoint(0.8f, 0.5f));
+    const auto epOrigin = windowArea(ep).getPosition();
+    std::optional<EditorSlider> epSlider;
+    for (const auto& slider : genericEditorSliders(0))
+        if (! pnFrame->contains(epOrigin + slider.area.getRelativePoint(0.33f, 0.5f))
+            && ! pnFrame->contains(epOrigin + slider.area.getRelativePoint(0.8f, 0.5f)) && ! epSlider)
+            epSlider = slider;
+    ASSERT_TRUE(epSlider.has_value()) << "the Piano's editor hides every slider of the ePiano's";
+    drag(epOrigin + epSlider->area.getRelativePoint(0.33f, 0.5f), epOrigin + epSlider->area.getRelativePoint(0.8f, 0.5f));
+
+    // The host reports a change within a tenth of a second or so; Ctrl+S asks each plug-in for its state.
+    std::vector<std::map<std::string, std::string>> after;
+    EXPECT_TRUE(waitFor([&] {
+        after = saveWithCtrlS();
+        return after.size() == 2 && ! changed(before[0], after[0]).empty() && ! changed(before[1], after[1]).empty();
+    }, std::chrono::seconds(60))) << "both drags reach their plug-ins; the screen: " << pictureOfTheScreen();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(changed(before[0], after[0]), std::vector<std::string> { epSlider->parameter }) << "the ePiano";
+    EXPECT_EQ(changed(before[1], after[1]), std::vector<std::string> { pnSlider.parameter }) << "the Piano";
+    EXPECT_EQ(frameOnScreen(std::stoul(ep)), epFrame) << "the first editor stayed where it opened";
 }
 
 } // namespace

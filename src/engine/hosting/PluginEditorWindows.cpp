@@ -32,8 +32,52 @@ public:
     PluginEditorWindows& windows;
     std::shared_ptr<juce::AudioProcessor> owner;
     bool generic = false;
+    std::vector<juce::Rectangle<int>> avoided;      // the frames of the editors open when it opened
     std::vector<MainScheduler::Handle> recentering; // cancelled with the window
 };
+
+namespace {
+
+// A window's frame on the screen: its area with the title bar and borders the window manager gives it (none
+// known until the window manager has framed it).
+juce::BorderSize<int> frameBorder(const juce::Component& window)
+{
+    const auto* peer = window.getPeer();
+    const auto border = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    return border ? *border : juce::BorderSize<int>();
+}
+
+juce::Rectangle<int> frameOnScreen(const juce::Component& window)
+{
+    return frameBorder(window).addedTo(window.getScreenBounds());
+}
+
+std::int64_t overlap(juce::Rectangle<int> a, const std::vector<juce::Rectangle<int>>& frames)
+{
+    std::int64_t covered = 0;
+    for (const auto& frame : frames)
+    {
+        const auto common = a.getIntersection(frame);
+        covered += static_cast<std::int64_t>(common.getWidth()) * common.getHeight();
+    }
+    return covered;
+}
+
+// The places along one axis worth trying: centred, against either edge of the area, and against either side of
+// each open frame; all kept inside the area (at its start when the window is larger).
+std::vector<int> candidates(int size, int areaStart, int areaEnd, int centred, const std::vector<std::pair<int, int>>& spans)
+{
+    const auto inside = [&](int at) { return std::max(areaStart, std::min(at, areaEnd - size)); };
+    std::vector<int> places { inside(centred), inside(areaStart), inside(areaEnd - size) };
+    for (const auto& [start, end] : spans)
+    {
+        places.push_back(inside(end));
+        places.push_back(inside(start - size));
+    }
+    return places;
+}
+
+} // namespace
 
 PluginEditorWindows::PluginEditorWindows(MainScheduler& mainScheduler) : scheduler(mainScheduler)
 {
@@ -74,16 +118,73 @@ juce::Rectangle<int> PluginEditorWindows::screenAreaFor(const juce::Component* w
     return display != nullptr ? display->userArea : juce::Rectangle<int>(0, 0, 1440, 900);
 }
 
+juce::Point<int> PluginEditorWindows::placeAvoiding(juce::Point<int> size, juce::Rectangle<int> area,
+                                                    const std::vector<juce::Rectangle<int>>& openFrames)
+{
+    const auto centred = area.withSizeKeepingCentre(size.x, size.y).getPosition();
+    std::vector<std::pair<int, int>> columns, rows;
+    for (const auto& frame : openFrames)
+    {
+        columns.emplace_back(frame.getX(), frame.getRight());
+        rows.emplace_back(frame.getY(), frame.getBottom());
+    }
+    const auto xs = candidates(size.x, area.getX(), area.getRight(), centred.x, columns);
+    const auto ys = candidates(size.y, area.getY(), area.getBottom(), centred.y, rows);
+
+    juce::Point<int> best = { xs.front(), ys.front() };
+    auto leastCovered = overlap({ best.x, best.y, size.x, size.y }, openFrames);
+    auto nearest = best.getDistanceSquaredFrom(centred);
+    for (const int x : xs)
+        for (const int y : ys)
+        {
+            const juce::Point<int> at { x, y };
+            const auto covered = overlap({ x, y, size.x, size.y }, openFrames);
+            const auto distance = at.getDistanceSquaredFrom(centred);
+            if (covered < leastCovered || (covered == leastCovered && distance < nearest))
+            {
+                best = at;
+                leastCovered = covered;
+                nearest = distance;
+            }
+        }
+    return best;
+}
+
+std::vector<juce::Rectangle<int>> PluginEditorWindows::openFrames() const
+{
+    std::vector<juce::Rectangle<int>> frames;
+    for (const auto& window : windows)
+        if (window->isVisible())
+            frames.push_back(frameOnScreen(*window));
+    for (const auto& [key, editor] : remote)
+        if (const auto frame = editor.plugin->editorFrame(); frame && editor.plugin->isEditorOpen())
+            frames.push_back(*frame);
+    return frames;
+}
+
+std::optional<juce::Rectangle<int>> PluginEditorWindows::frameOf(const std::string& key) const
+{
+    if (const auto shown = remote.find(key); shown != remote.end())
+        return shown->second.plugin->isEditorOpen() ? shown->second.plugin->editorFrame() : std::nullopt;
+    const auto found = byKey.find(key);
+    if (found == byKey.end() || ! found->second->isVisible())
+        return std::nullopt;
+    return frameOnScreen(*found->second);
+}
+
 void PluginEditorWindows::present(const std::string& key, const std::string& title, juce::AudioProcessor& plugin,
-                                  std::shared_ptr<juce::AudioProcessor> owner)
+                                  std::shared_ptr<juce::AudioProcessor> owner,
+                                  std::vector<juce::Rectangle<int>> othersOpen)
 {
     if (byKey.count(key) > 0 || remote.count(key) > 0)
         close(key);
+    prune();
+    auto avoided = openFrames();
+    avoided.insert(avoided.end(), othersOpen.begin(), othersOpen.end());
 
     if (auto* hosted = dynamic_cast<RemotePluginInstance*>(&plugin))
     {
-        prune();
-        hosted->openEditor(title);
+        hosted->openEditor(title, avoided);
         remote[key] = RemoteEditor { hosted, std::move(owner) };
         return;
     }
@@ -107,9 +208,9 @@ void PluginEditorWindows::present(const std::string& key, const std::string& tit
     viewport->setViewedComponent(editor.release(), true);
     viewport->setSize(content.x, content.y);
     window->setContentOwned(viewport.release(), true);
-    window->centreWithSize(window->getWidth(), window->getHeight());
+    window->avoided = std::move(avoided);
+    place(*window);
 
-    prune();
     byKey[key] = window.get();
     window->setVisible(true);
     window->toFront(true);
@@ -131,6 +232,19 @@ void PluginEditorWindows::fitToScreen(EditorWindow& window) const
     window.setContentComponentSize(content.x, content.y);
 }
 
+void PluginEditorWindows::place(EditorWindow& window) const
+{
+    if (window.avoided.empty())
+    {
+        window.centreWithSize(window.getWidth(), window.getHeight());
+        return;
+    }
+    const auto border = frameBorder(window);
+    const auto frame = border.addedTo(window.getScreenBounds());
+    const auto at = placeAvoiding({ frame.getWidth(), frame.getHeight() }, screenAreaFor(&window), window.avoided);
+    window.setTopLeftPosition(at.x + border.getLeft(), at.y + border.getTop());
+}
+
 void PluginEditorWindows::scheduleRecentering(EditorWindow& window)
 {
     for (const double delay : { 0.05, 0.2, 0.6 })
@@ -138,7 +252,7 @@ void PluginEditorWindows::scheduleRecentering(EditorWindow& window)
             if (! window.isVisible())
                 return;
             fitToScreen(window);
-            window.centreWithSize(window.getWidth(), window.getHeight());
+            place(window);
         }));
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,13 @@ class RemotePluginInstance;
 // id + ":" + slot id). Each shows the plug-in's own editor, or the generic parameter editor when it has none
 // (then the title ends in " (Generic)"), sized to the editor within the screen, floating above the main window:
 // kept in the window manager's above layer, re-asserted every 0.15 s while any editor is open and 0.02 s after the
-// keyboard focus moves, but never activated once shown, so a click on the main window gives it the keyboard;
-// re-fitted and re-centred 0.05, 0.2 and 0.6 s after it is shown (plug-in editors often size themselves once on
-// screen).
+// keyboard focus moves, but never activated once shown, so a click on the main window gives it the keyboard. The
+// first editor opens centred, a later one where it covers the least of the editors already open (their frames
+// as they are now); either is placed again 0.05, 0.2 and 0.6 s after it is shown, re-fitted (plug-in editors often
+// size themselves once on screen).
 // A plug-in that runs in a plug-in host process shows its editor as a window of the host program, which follows
-// the same rules there; here it is kept under its key like the others.
+// the same rules there, told where the other editors are; here it is kept under its key like the others, with
+// the frame its host last reported.
 // A window closed with its close button is only hidden; it is forgotten at the next prune (every present,
 // toggle test and keep-above tick). An editor must be gone before its plug-in: the engine closes a strip's
 // editors before its nodes are detached, pooled or dropped, and this object closes every window it holds when
@@ -43,9 +46,13 @@ public:
     PluginEditorWindows& operator=(const PluginEditorWindows&) = delete;
 
     // Shows the plug-in's editor under the key, replacing a window the key already has. The window keeps the
-    // owner (what holds the plug-in) alive until its editor is gone, whoever drops the plug-in first.
+    // owner (what holds the plug-in) alive until its editor is gone, whoever drops the plug-in first. A new
+    // window avoids the frames of the editors open here and the others given (those of other programs).
     void present(const std::string& key, const std::string& title, juce::AudioProcessor& plugin,
-                 std::shared_ptr<juce::AudioProcessor> owner);
+                 std::shared_ptr<juce::AudioProcessor> owner, std::vector<juce::Rectangle<int>> othersOpen = {});
+
+    // The frame of the key's window on the screen, title bar and borders included; none when it has none shown.
+    std::optional<juce::Rectangle<int>> frameOf(const std::string& key) const;
 
     // The toggle test: closes and forgets a visible window of the key and answers true; otherwise forgets the
     // key and every hidden window, and answers false.
@@ -73,6 +80,11 @@ public:
     static juce::Point<int> preferredEditorContentSize(juce::Point<int> editorSize);
     static juce::Point<int> fitContentSize(juce::Point<int> preferred, juce::Rectangle<int> screenArea);
 
+    // Where a new window's frame of that size goes in the screen area: centred when that covers none of the open
+    // frames, else where it covers the least of them (the nearest to the centre among equals), within the area.
+    static juce::Point<int> placeAvoiding(juce::Point<int> frameSize, juce::Rectangle<int> screenArea,
+                                          const std::vector<juce::Rectangle<int>>& openFrames);
+
 private:
     class EditorWindow;
 
@@ -84,7 +96,9 @@ private:
     };
 
     void prune();
+    std::vector<juce::Rectangle<int>> openFrames() const;
     void fitToScreen(EditorWindow& window) const;
+    void place(EditorWindow& window) const;
     void scheduleRecentering(EditorWindow& window);
     void globalFocusChanged(juce::Component* focused) override;
     void startKeepAboveTimer();

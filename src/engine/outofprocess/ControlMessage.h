@@ -24,7 +24,7 @@ struct ControlMessage
         setState = 5,     // state bytes → reply
         reset = 6,        // → reply
         setParameter = 7, // index, value; no reply
-        openEditor = 8,   // title → reply (generic, shown)
+        openEditor = 8,   // title, the frames of the other editors open → reply (generic, shown, its frame)
         closeEditor = 9,  // no reply
         // host → Tavo
         ready = 100,            // the host is up and has its formats loaded
@@ -33,6 +33,7 @@ struct ControlMessage
         latencyChanged = 103,   // samples
         editorClosed = 104,     // the user closed the editor window
         stateChanged = 105,     // the plug-in's state bytes, sent when they changed
+        editorMoved = 106,      // the editor window's frame on the screen (x, y, width, height), when it changed
     };
 
     static constexpr std::uint32_t maxFrameBytes = 64u << 20; // a plug-in state can be large

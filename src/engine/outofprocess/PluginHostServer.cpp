@@ -25,6 +25,8 @@ constexpr const char* editorKey = "editor";
 constexpr int timerHz = 20;
 constexpr int stateTicksAfterEdit = 2;          // a tenth of a second
 constexpr int stateTicksBetweenLooks = timerHz; // a second
+constexpr std::uint32_t maxOtherEditors = 1024;
+constexpr int maxCoordinate = 1 << 20;
 constexpr double minSampleRate = 8000.0;
 constexpr double maxSampleRate = 768000.0;
 
@@ -378,9 +380,21 @@ void PluginHostServer::openEditor(const ControlMessage& message)
 {
     MessageReader in(message.payload);
     const auto title = fromUtf8(in.text(1024));
-    if (! in.ok() || instance == nullptr)
+    const auto count = in.u32();
+    std::vector<juce::Rectangle<int>> otherEditors;
+    for (std::uint32_t i = 0; i < count && i < maxOtherEditors && in.ok(); ++i)
     {
-        reply(message.requestId, false, "no plug-in");
+        const int x = in.i32();
+        const int y = in.i32();
+        const int width = in.i32();
+        const int height = in.i32();
+        if (width > 0 && height > 0 && width <= maxCoordinate && height <= maxCoordinate && x >= -maxCoordinate &&
+            x <= maxCoordinate && y >= -maxCoordinate && y <= maxCoordinate)
+            otherEditors.emplace_back(x, y, width, height);
+    }
+    if (! in.ok() || count > maxOtherEditors || instance == nullptr)
+    {
+        reply(message.requestId, false, "no plug-in, or a malformed request");
         return;
     }
     if (editors == nullptr)
@@ -392,11 +406,30 @@ void PluginHostServer::openEditor(const ControlMessage& message)
             socket.send(closed);
         };
     }
-    editors->present(editorKey, title.toStdString(), *instance, instance);
+    editors->present(editorKey, title.toStdString(), *instance, instance, std::move(otherEditors));
     const auto* window = editors->windowFor(editorKey);
     const bool generic = window != nullptr && window->getName().endsWith(" (Generic)");
+    MessageWriter fields;
+    fields.u32(generic ? 1 : 0).u32(editors->isVisible(editorKey) ? 1 : 0);
+    sentEditorFrame = editors->frameOf(editorKey);
+    if (sentEditorFrame)
+        fields.i32(sentEditorFrame->getX()).i32(sentEditorFrame->getY()).i32(sentEditorFrame->getWidth())
+            .i32(sentEditorFrame->getHeight());
     reply(message.requestId, window != nullptr, window != nullptr ? std::string() : "the editor could not be shown",
-          MessageWriter().u32(generic ? 1 : 0).u32(editors->isVisible(editorKey) ? 1 : 0).take());
+          fields.take());
+}
+
+void PluginHostServer::sendEditorFrameIfMoved()
+{
+    const auto frame = editors != nullptr ? editors->frameOf(editorKey) : std::nullopt;
+    if (! frame || frame == sentEditorFrame)
+        return;
+    sentEditorFrame = frame;
+    ControlMessage moved;
+    moved.type = ControlMessage::Type::editorMoved;
+    moved.payload = MessageWriter().i32(frame->getX()).i32(frame->getY()).i32(frame->getWidth())
+                        .i32(frame->getHeight()).take();
+    socket.send(moved);
 }
 
 void PluginHostServer::closeEditor()
@@ -483,6 +516,7 @@ void PluginHostServer::timerCallback()
 {
     if (instance == nullptr)
         return;
+    sendEditorFrameIfMoved();
     bool edited = false;
     const auto& parameters = instance->getParameters();
     for (int i = 0; i < parameters.size() && i < static_cast<int>(sentValues.size()); ++i)

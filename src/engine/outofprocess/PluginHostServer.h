@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,8 +19,9 @@ namespace tavo {
 // The plug-in host program's side (tavo-plugin-host): loads one plug-in, by the description Tavo's scan
 // recorded, and renders it for Tavo through the render block; answers Tavo's control messages (state, reset,
 // parameters, preparation, the editor window) on its message thread; reports parameter and latency changes,
-// an editor closed by the user, and the plug-in's state whenever it changed (looked at a tenth of a second after
-// each parameter change it reports, and once a second), so Tavo always holds a recent state to revive it with.
+// an editor closed by the user, where its editor window is (so Tavo can open others beside it), and the plug-in's
+// state whenever it changed (looked at a tenth of a second after each parameter change it reports, and once a
+// second), so Tavo always holds a recent state to revive it with.
 // Everything Tavo sends is checked before it is used: message fields, the render block's size, seals and layout,
 // and each render request (RenderServer).
 // The program ends when Tavo closes the socket (Tavo quit or let the plug-in go), and with Tavo whatever its
@@ -58,8 +60,9 @@ private:
     static void followScheduling(const RenderServer::Request& request, std::pair<int, int>& current);
     bool pauseRendering();
     void resumeRendering();
-    void timerCallback() override; // parameter, latency and state changes go to Tavo
+    void timerCallback() override; // parameter, latency, state and editor frame changes go to Tavo
     void sendStateIfChanged();
+    void sendEditorFrameIfMoved();
 
     ControlSocket socket;
     MainScheduler& scheduler;
@@ -70,6 +73,7 @@ private:
     std::vector<float> sentValues;
     int sentLatency = 0;
     juce::MemoryBlock sentState;
+    std::optional<juce::Rectangle<int>> sentEditorFrame;
     int stateDueInTicks = 1;
     int preparedBlock = 0;
 

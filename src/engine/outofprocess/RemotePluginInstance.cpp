@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 
 namespace tavo {
@@ -25,6 +26,22 @@ struct RemotePluginInstance::Shared
     std::atomic<bool> editorOpen { false };
     std::atomic<bool> editorGeneric { false };
     std::atomic<bool> editorAnswered { false };
+
+    // The editor's frame, from the monitor thread (the host's reports) to the message thread.
+    void keepEditorFrame(std::optional<juce::Rectangle<int>> frame)
+    {
+        const std::scoped_lock guard(frameLock);
+        editorFrame = frame;
+    }
+    std::optional<juce::Rectangle<int>> lastEditorFrame()
+    {
+        const std::scoped_lock guard(frameLock);
+        return editorFrame;
+    }
+
+private:
+    std::mutex frameLock;
+    std::optional<juce::Rectangle<int>> editorFrame;
 };
 
 // The plug-in as the host described it after loading it.
@@ -65,6 +82,20 @@ bool replyOk(MessageReader& in, juce::String& error)
     if (! ok)
         error = text.isEmpty() ? juce::String("the plug-in host refused") : text;
     return ok;
+}
+
+// A window's frame as a host reports it; none when it is not one a screen could hold.
+std::optional<juce::Rectangle<int>> readFrame(MessageReader& in)
+{
+    constexpr int limit = 1 << 20;
+    const int x = in.i32();
+    const int y = in.i32();
+    const int width = in.i32();
+    const int height = in.i32();
+    if (! in.ok() || x < -limit || x > limit || y < -limit || y > limit || width <= 0 || height <= 0 ||
+        width > limit || height > limit)
+        return std::nullopt;
+    return juce::Rectangle<int>(x, y, width, height);
 }
 
 float unitValue(float value)
@@ -145,6 +176,12 @@ void RemotePluginInstance::instantiate(std::shared_ptr<PluginHostProcess> host, 
                 return;
             if (message.type == ControlMessage::Type::editorClosed)
                 state->editorOpen = false;
+            if (message.type == ControlMessage::Type::editorMoved)
+            {
+                MessageReader in(message.payload);
+                if (const auto frame = readFrame(in))
+                    state->keepEditorFrame(frame);
+            }
             switch (state->notices.add(message, steadyMs()))
             {
                 case HostNotices::Added::flood: state->host->kill("sent a flood of notices"); break;
@@ -517,14 +554,19 @@ void RemotePluginInstance::hostLost(const std::string& reason)
 
 // --- The editor ---
 
-void RemotePluginInstance::openEditor(const std::string& title)
+void RemotePluginInstance::openEditor(const std::string& title, const std::vector<juce::Rectangle<int>>& otherEditors)
 {
     if (isHostLost())
         return;
     shared->editorOpen = true;
     shared->editorAnswered = false;
+    shared->keepEditorFrame(std::nullopt);
+    MessageWriter payload;
+    payload.text(title).u32(static_cast<std::uint32_t>(otherEditors.size()));
+    for (const auto& frame : otherEditors)
+        payload.i32(frame.getX()).i32(frame.getY()).i32(frame.getWidth()).i32(frame.getHeight());
     std::weak_ptr<Shared> weak = shared;
-    shared->host->request(ControlMessage::Type::openEditor, MessageWriter().text(title).take(), controlTimeoutMs,
+    shared->host->request(ControlMessage::Type::openEditor, payload.take(), controlTimeoutMs,
                           [weak](std::optional<ControlMessage> reply) {
                               auto state = weak.lock();
                               if (state == nullptr)
@@ -539,6 +581,8 @@ void RemotePluginInstance::openEditor(const std::string& title)
                                   {
                                       generic = in.u32() == 1;
                                       shown = in.u32() == 1 && in.ok();
+                                      if (const auto frame = readFrame(in); shown && frame)
+                                          state->keepEditorFrame(frame);
                                   }
                               }
                               state->editorGeneric = generic;
@@ -558,6 +602,11 @@ void RemotePluginInstance::closeEditor()
 bool RemotePluginInstance::isEditorOpen() const
 {
     return shared->editorOpen.load();
+}
+
+std::optional<juce::Rectangle<int>> RemotePluginInstance::editorFrame() const
+{
+    return shared->lastEditorFrame();
 }
 
 bool RemotePluginInstance::isEditorGeneric() const

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavo {
 
@@ -80,10 +81,13 @@ public:
     std::optional<juce::MemoryBlock> lastKnownState() const;
 
     // --- The editor, a window of the host program ---
-    void openEditor(const std::string& title);
+    // Opens it where it covers the least of the other editors' frames (screen coordinates).
+    void openEditor(const std::string& title, const std::vector<juce::Rectangle<int>>& otherEditors = {});
     void closeEditor();
     bool isEditorOpen() const;
     bool isEditorGeneric() const;
+    // The editor window's frame on the screen as the host last reported it; none before it did.
+    std::optional<juce::Rectangle<int>> editorFrame() const;
     // Whether the host has answered the last open request (tests).
     bool editorAnswered() const;
 

@@ -28,6 +28,28 @@ TEST(PluginEditorSizing, EditorsAreAtLeast760By520AndFitTheScreenLess80)
             << c.editor.toString() << " on " << c.screen.toString();
 }
 
+TEST(PluginEditorPlacement, ANewEditorOpensCentredOrWhereItCoversTheLeastOfTheOpenOnes)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> screen;
+        std::vector<juce::Rectangle<int>> open;
+        juce::Point<int> placed;
+    };
+    const juce::Point<int> frame { 762, 547 };
+    const Case cases[] = {
+        { "none open: centred", { 0, 0, 1920, 1080 }, {}, { 579, 266 } },
+        { "room beside the open one: there, nearest the centre", { 0, 0, 1920, 1080 }, { { 0, 0, 762, 547 } },
+          { 762, 266 } },
+        // Two frames cannot both fit: a corner, where it covers 423 × 370 of the centred one, not the centre.
+        { "no room: the corner covering least", { 0, 0, 1440, 900 }, { { 339, 176, 762, 547 } }, { 0, 353 } },
+        { "larger than the screen: at its start", { 0, 0, 500, 400 }, { { 0, 0, 100, 100 } }, { 0, 0 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PluginEditorWindows::placeAvoiding(frame, c.screen, c.open), c.placed) << c.what;
+}
+
 // Real windows: runs under a display (Xvfb in the test command).
 class PluginEditors : public HostingFixture
 {
@@ -86,6 +108,24 @@ TEST_F(PluginEditors, InstrumentEditorTogglesAndReopensAfterTheUserClosedIt)
     engine->closeAudioUnitEditor(instrumentKey());
     scheduler.advance(0.2);
     EXPECT_FALSE(engine->editorWindows().keepAboveTimerRunning()) << "stops at the first tick with no editor";
+}
+
+// Without a window manager (frames are the windows' own areas) as with one.
+TEST_F(PluginEditors, ASecondEditorOpensBesideTheFirstNotOverIt)
+{
+    engine->openInstrumentEditor(channel);
+    scheduler.advance(0.7); // placed, and placed again after showing
+    const auto first = engine->editorWindows().frameOf(instrumentKey());
+    ASSERT_TRUE(first.has_value());
+    engine->openEffectEditor(channel, slot);
+    scheduler.advance(0.7);
+    const auto second = engine->editorWindows().frameOf(effectKey());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(engine->editorWindows().frameOf(instrumentKey()), first) << "the first stays where it is";
+    // Two need more than a small screen: the second may cover a corner of the first, never most of it.
+    const auto covered = first->getIntersection(*second);
+    EXPECT_LT(covered.getWidth() * covered.getHeight(), first->getWidth() * first->getHeight() / 2)
+        << first->toString() << " and " << second->toString();
 }
 
 TEST_F(PluginEditors, EditorsCloseBeforeTheirPluginsLeave)
