@@ -8,12 +8,16 @@
 // plug-in pool warm (two nodes ready for each instrument) and empty. Beside it, in the same rounds, the same 24
 // plug-ins are instantiated, restored and prepared directly, one after another: the plug-ins' own time.
 //
+// The engine renders at a device's pace all the while (DevicePace), since the old song's sound fades out before its
+// strips go.
+//
 // The old song's instruments are installed under paths of their own, so the nodes it hands to the pool are never
 // the ones the new song takes: the empty pool stays empty during the switch.
 //
 //   ./build/bench/EngineSwitchBench [rounds]
 
 #include "BenchPlugins.h"
+#include "DevicePace.h"
 
 #include "app/JuceMainScheduler.h"
 #include "engine/AudioEngine.h"
@@ -51,6 +55,7 @@ public:
     explicit Rig(BenchPlugins& plugins) : plugins(plugins)
     {
         engine = plugins.startEngine(scheduler, sampleRate, blockSize);
+        device = std::make_unique<DevicePace>(*engine, blockSize, sampleRate);
 
         for (const auto& name : instrumentNames)
             states[name] = plugins.savedState(plugins.named(name), sampleRate, blockSize);
@@ -74,6 +79,7 @@ public:
 
     ~Rig()
     {
+        device.reset();
         engine->pluginPoolQueue().drain();
         engine.reset();
         pumpUntil([] { return false; }, 0.1);
@@ -198,6 +204,7 @@ private:
     BenchPlugins& plugins;
     JuceMainScheduler scheduler;
     std::shared_ptr<AudioEngine> engine;
+    std::unique_ptr<DevicePace> device; // renders while the switch runs, as a device would
     std::map<std::string, std::optional<std::string>> states;
     std::vector<SavedStrip> song;
 };

@@ -6,10 +6,12 @@
 // all started at once as the switch starts them, with and without preparing them to play (the engine must prepare
 // every plug-in before it renders, and JUCE's LV2 host makes a new instance of the plug-in to prepare it, so the
 // plug-ins' own time includes that). Every plug-in is in process on both sides. (b) and the direct times are taken
-// in the same interleaved rounds. Prints songSwitchElapsedMs, the wall time to the last report, and the median
-// ratio of (b) to each direct time.
+// in the same interleaved rounds. The engine renders at a device's pace all the while (DevicePace), since the old
+// song's sound fades out before its strips go. Prints songSwitchElapsedMs, the wall time to the last report, and
+// the median ratio of (b) to each direct time.
 
 #include "BenchPlugins.h"
+#include "DevicePace.h"
 
 #include "app/ContentViewModel.h"
 #include "app/Dialogs.h"
@@ -116,7 +118,8 @@ public:
     }
 };
 
-// One application as it runs: scheduler on real time, engine rendering offline, state, song control.
+// One application as it runs: scheduler on real time, engine rendering offline at a device's pace, state, song
+// control.
 struct Rig
 {
     Rig()
@@ -134,6 +137,7 @@ struct Rig
         engine = AudioEngine::create(scheduler, options);
         pump([&] { return engine->engine().isRunning(); });
         engine->useInstalledPlugins(*plugins->scanner, OutOfProcessOptions::inProcessOnly()); // as measured so far
+        device = std::make_unique<bench::DevicePace>(*engine, options.blockSize, options.sampleRate);
         view = std::make_unique<ContentViewModel>(*state, engine, scheduler, dialogs);
         view->installEngineMidiCallbacks();
         view->installPluginResolver();
@@ -146,6 +150,7 @@ struct Rig
 
     ~Rig()
     {
+        device.reset();
         view.reset();
         engine->pluginPoolQueue().drain();
         engine.reset();
@@ -173,6 +178,7 @@ struct Rig
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<AppState> state;
     std::shared_ptr<AudioEngine> engine;
+    std::unique_ptr<bench::DevicePace> device;
     std::unique_ptr<ContentViewModel> view;
     Subscription finished;
     Clock::time_point finishedAt;

@@ -269,6 +269,17 @@ void AudioEngine::removeChannel(const Uuid& id)
 
 void AudioEngine::removeAllChannels()
 {
+    // The sound of what goes ends in a short fade rather than a cut, which would click.
+    const bool cutsSound = ! channelList.empty() || ! master->effectNodes.get().empty();
+    if (cutsSound)
+        graph.fadeOutputToSilence();
+    removeAllChannelsAndMasterEffects();
+    if (cutsSound)
+        graph.fadeOutputIn();
+}
+
+void AudioEngine::removeAllChannelsAndMasterEffects()
+{
     const EngineGraph::ScopedChange change(graph); // one build for the whole song
     const auto strips = channelList;
     for (const auto& channel : strips)

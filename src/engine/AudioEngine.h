@@ -118,6 +118,8 @@ public:
     // --- Strips and chains ---
     std::shared_ptr<AudioChannel> addChannel(const std::string& name);
     void removeChannel(const Uuid& id);
+    // Empties the strip list and the master's effect slots. The output fades to silence first (see
+    // EngineGraph::fadeOutputToSilence) and fades in again once they are gone, so nothing that sounded is cut off.
     void removeAllChannels();
     // Reorders the strip list by the list-move rule (ListMove.h). Only the order changes: no node moves and the
     // graph is not touched. Offsets past the end are ignored.
@@ -388,6 +390,7 @@ private:
     void detachEffectNodes(AudioChannel& channel);
     void detachReverbNode(AudioChannel& channel, const std::shared_ptr<EngineNode>& reverb);
     void detachMeterNode(AudioChannel& channel, const std::shared_ptr<EngineNode>& meter);
+    void removeAllChannelsAndMasterEffects();
     void removeStripNodes(AudioChannel& channel);
     bool hasLoadedEffect(const AudioChannel& channel) const;
     bool anySolo() const;

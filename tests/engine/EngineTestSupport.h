@@ -3,6 +3,7 @@
 #include "engine/graph/InternalProcessor.h"
 #include "engine/AudioEngine.h"
 #include "engine/graph/EngineGraph.h"
+#include "engine/graph/GainRamp.h"
 #include "engine/graph/MixerNode.h"
 #include "engine/graph/ReverbNode.h"
 #include "engine/hosting/HostedPluginProcessor.h"
@@ -147,8 +148,11 @@ protected:
         return node;
     }
 
+    // Blocks within which a change of level is heard whole: a level glides to a new value over the mixers' ramp.
+    static inline const int settleBlocks = GainRamp::framesAt(48000.0) / blockSize + 2;
+
     // Renders the given number of blocks; returns the last.
-    juce::AudioBuffer<float> render(int blocks = 2)
+    juce::AudioBuffer<float> render(int blocks = settleBlocks)
     {
         juce::AudioBuffer<float> buffer(2, blockSize);
         for (int i = 0; i < blocks; ++i)
@@ -156,8 +160,9 @@ protected:
         return buffer;
     }
 
-    // The last sample of each side of a rendered block (DC sources settle at once).
-    std::pair<float, float> renderedLevel(int blocks = 2)
+    // The last sample of each side of a rendered block, once a change of level has been heard whole (DC sources
+    // settle at once).
+    std::pair<float, float> renderedLevel(int blocks = settleBlocks)
     {
         const auto buffer = render(blocks);
         return { buffer.getSample(0, blockSize - 1), buffer.getSample(1, blockSize - 1) };

@@ -7,6 +7,7 @@
 #include "engine/output/OutputDeviceScan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <thread>
 #include <utility>
@@ -457,6 +458,61 @@ void EngineGraph::prime()
     leftoverCount = 0;
 }
 
+static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the rendering thread stores its id");
+
+bool EngineGraph::isRenderingOut() const noexcept
+{
+    // Stopping and pausing both wait for the rendering thread to leave, and only this thread does either.
+    return ! running.load(std::memory_order_relaxed) || pauseDepth > 0;
+}
+
+void EngineGraph::fadeOutputToSilence()
+{
+    outputLevel.store(0.0f, std::memory_order_relaxed);
+    const auto ask = fadeOutsAsked.fetch_add(1, std::memory_order_release) + 1;
+    if (isRenderingOut())
+    {
+        outputFade.jumpTo(0.0f); // silent already: rendering starts again from silence
+        return;
+    }
+    auto blocks = rendered.load(std::memory_order_relaxed);
+    if (blocks == 0 || lastRenderer.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        return; // nothing renders while this thread waits
+    double blocksMovedAt = juce::Time::getMillisecondCounterHiRes();
+    while (fadeOutsRendered.load(std::memory_order_acquire) != ask)
+    {
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (const auto count = rendered.load(std::memory_order_relaxed); count != blocks)
+        {
+            blocks = count;
+            blocksMovedAt = now;
+        }
+        else if (now - blocksMovedAt >= outputFadeStallMs)
+        {
+            return; // the device has stopped calling back: nothing is heard to click
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void EngineGraph::fadeOutputIn()
+{
+    outputLevel.store(1.0f, std::memory_order_relaxed);
+}
+
+// The output's fade, over the whole block as the device will play it; a fade out asked for is reported once the
+// block has ended in silence.
+void EngineGraph::applyOutputFade() noexcept
+{
+    const auto asked = fadeOutsAsked.load(std::memory_order_acquire);
+    outputFade.aimAt(outputLevel.load(std::memory_order_relaxed));
+    for (int c = 0; c < 2; ++c)
+        outputFade.applyTo(scratch.getWritePointer(c), preparedBlock);
+    outputFade.advance(preparedBlock);
+    if (! outputFade.isMoving() && outputFade.current() == 0.0f)
+        fadeOutsRendered.store(asked, std::memory_order_release);
+}
+
 void EngineGraph::useOfflineRendering(double rate, int block)
 {
     closeDevice();
@@ -647,6 +703,7 @@ void EngineGraph::prepare(double rate, int block)
     preparedBlock = block;
     leftoverCount = 0;
     scratch.setSize(2, block, false, true, false);
+    outputFade.prepare(rate);
     midi.ensureSize(2048);
     graph.setPlayConfigDetails(0, 2, rate, block);
     // JUCE builds the sequence as it prepares (on its message thread; elsewhere it leaves the build waiting),
@@ -670,6 +727,7 @@ void EngineGraph::renderPreparedBlock() noexcept
         graph.processBlock(block, midi);
     }
     midi.clear();
+    applyOutputFade();
     // Sources are cleaned where they enter; this guards the device against anything the sums overflowed.
     for (int c = 0; c < 2; ++c)
         cleanSamples(block.getWritePointer(c), preparedBlock);
@@ -712,6 +770,7 @@ void EngineGraph::render(float* const* outputs, int numOutputs, int numSamples) 
         leftoverCount = preparedBlock - n;
         done += n;
     }
+    lastRenderer.store(std::this_thread::get_id(), std::memory_order_relaxed);
     rendered.fetch_add(1, std::memory_order_relaxed);
     leaveRendering();
 }

@@ -3,6 +3,7 @@
 #include "engine/graph/BlockBudget.h"
 #include "engine/graph/EarlyStartProcessor.h"
 #include "engine/graph/EngineNode.h"
+#include "engine/graph/GainRamp.h"
 #include "engine/graph/RenderSequenceUpdates.h"
 #include "engine/output/WatchedDeviceManager.h"
 
@@ -16,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavo {
@@ -73,6 +75,9 @@ struct EngineGraphOptions
 // start() and stop() resume and suspend rendering: while stopped the output is silent and no node is
 // processed. Running is a flag of ours; the device stays open between them.
 //
+// Before a change that cuts sounds off (a song's strips removed), the output can be faded to silence through a
+// short ramp (GainRamp) and faded in again afterwards, so the cut is not heard as a click.
+//
 // Thread: main for everything but renderOffline (one rendering thread at a time) and the device callback.
 class EngineGraph
 {
@@ -124,6 +129,15 @@ public:
     std::optional<std::string> start();
     void stop();
     bool isRunning() const { return running.load(std::memory_order_relaxed); }
+
+    // Ramps the output down to silence, and returns once the rendering thread has rendered it so. It returns at
+    // once when no other thread renders (stopped, paused, nothing rendered yet, or an offline graph whose blocks
+    // the caller renders itself), and gives up when no block has been rendered for outputFadeStallMs (a device
+    // that stopped calling back): nothing is heard then anyway. Main thread.
+    void fadeOutputToSilence();
+    // Ramps the output back up from where it stands (from silence after fadeOutputToSilence). Main thread.
+    void fadeOutputIn();
+    static constexpr double outputFadeStallMs = 100.0;
 
     // Rendering targets. Switching closes an open device; a running graph keeps its flag.
     void useOfflineRendering(double sampleRate, int blockSize);
@@ -178,6 +192,8 @@ private:
 
     void render(float* const* outputs, int numOutputs, int numSamples) noexcept;
     void renderPreparedBlock() noexcept;
+    void applyOutputFade() noexcept;
+    bool isRenderingOut() const noexcept;
     void copyOut(float* const* outputs, int numOutputs, int offset, int from, int count) noexcept;
     bool enterRendering() noexcept;
     void leaveRendering() noexcept { inside.store(false, std::memory_order_seq_cst); }
@@ -233,10 +249,15 @@ private:
     std::vector<juce::AudioProcessorGraph::Connection> builtConnections;
     std::int64_t sequenceBuilds = 0;
     std::atomic<std::int64_t> rendered { 0 };
+    std::atomic<std::thread::id> lastRenderer {};         // the thread that rendered the last block
+    std::atomic<float> outputLevel { 1.0f };               // main thread: where the output fade goes
+    std::atomic<std::uint32_t> fadeOutsAsked { 0 };        // main thread
+    std::atomic<std::uint32_t> fadeOutsRendered { 0 };     // rendering thread: the last ask rendered to silence
 
     // Rendering state: the rendering thread's inside a render, and the main thread's while rendering is paused or
     // stopped (a render that finds it so touches none of it).
     juce::AudioBuffer<float> scratch;   // the last block rendered
+    GainRamp outputFade;                // the output's level, 1 but while faded out for a change
     int leftoverCount = 0;              // frames at its end not handed out yet
     juce::MidiBuffer midi;
     BlockBudget budget; // the rendering thread's

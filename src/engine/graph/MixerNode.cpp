@@ -29,6 +29,12 @@ float peakAndScale(float* samples, int count, float gain) noexcept
     return peak;
 }
 
+float peakOf(const float* samples, int count) noexcept
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax(samples, count);
+    return std::max(-range.getStart(), range.getEnd());
+}
+
 } // namespace
 
 MixerNode::MixerNode(juce::String nodeName)
@@ -53,15 +59,33 @@ void MixerNode::removeTap() noexcept
     tap.store(nullptr, std::memory_order_release);
 }
 
+void MixerNode::prepareToPlay(double sampleRate, int)
+{
+    volumeRamp.prepare(sampleRate);
+}
+
 void MixerNode::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&)
 {
     const int n = audio.getNumSamples();
     const int channels = std::min(audio.getNumChannels(), 2);
     const float volume = outputVolume.load(std::memory_order_relaxed);
+    volumeRamp.aimAt(volume);
     // The peak as the tap sees it (before the volume), measured while the volume is applied.
     float peak[2] = { 0.0f, 0.0f };
     for (int c = 0; c < channels; ++c)
-        peak[c] = peakAndScale(audio.getWritePointer(c), n, volume);
+    {
+        float* samples = audio.getWritePointer(c);
+        if (volumeRamp.isMoving())
+        {
+            peak[c] = peakOf(samples, n);
+            volumeRamp.applyTo(samples, n);
+        }
+        else
+        {
+            peak[c] = peakAndScale(samples, n, volumeRamp.current());
+        }
+    }
+    volumeRamp.advance(n);
     if (channels == 1)
         peak[1] = peak[0];
 

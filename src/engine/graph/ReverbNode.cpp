@@ -27,7 +27,7 @@ void ReverbNode::prepareToPlay(double sampleRate, int blockSize)
     const int block = std::max(1, blockSize);
     hall.prepare(sampleRate, block);
     wet.setSize(2, block, false, true, false);
-    appliedMix = 0.0f;
+    mix.prepare(sampleRate);
     restartHall = true;
     hallHoldsSound = false;
     silentFrames = 0;
@@ -35,34 +35,31 @@ void ReverbNode::prepareToPlay(double sampleRate, int blockSize)
     resting.store(true, std::memory_order_relaxed);
 }
 
-// out = dry × (1 − mix) + wet × mix, the mix moving in a straight line from fromMix to toMix over `total` frames
-// of which this piece starts `offset` frames in. Without wet samples the hall is silent.
-void ReverbNode::blend(float* samples, const float* wetSamples, int frames, int offset, int total, float fromMix,
-                       float toMix) const noexcept
+// out = dry × (1 − mix) + wet × mix for a piece of the block that starts `offset` frames in, the mix following its
+// ramp. Without wet samples the hall is silent.
+void ReverbNode::blend(float* samples, const float* wetSamples, int frames, int offset) const noexcept
 {
-    if (fromMix == toMix)
+    if (! mix.isMoving())
     {
-        juce::FloatVectorOperations::multiply(samples, 1.0f - toMix, frames);
+        const float m = mix.current();
+        juce::FloatVectorOperations::multiply(samples, 1.0f - m, frames);
         if (wetSamples != nullptr)
-            juce::FloatVectorOperations::addWithMultiply(samples, wetSamples, toMix, frames);
+            juce::FloatVectorOperations::addWithMultiply(samples, wetSamples, m, frames);
         return;
     }
-    const float step = (toMix - fromMix) / static_cast<float>(total);
     for (int i = 0; i < frames; ++i)
     {
-        const float mix = fromMix + step * static_cast<float>(offset + i + 1);
-        samples[i] = samples[i] * (1.0f - mix) + (wetSamples != nullptr ? wetSamples[i] * mix : 0.0f);
+        const float m = mix.valueAt(offset + i);
+        samples[i] = samples[i] * (1.0f - m) + (wetSamples != nullptr ? wetSamples[i] * m : 0.0f);
     }
 }
 
 void ReverbNode::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&)
 {
     const int frames = audio.getNumSamples();
-    const float fromMix = appliedMix;
-    const float toMix = std::clamp(getWetDryMix(), 0.0f, 100.0f) / 100.0f;
-    appliedMix = toMix;
+    mix.aimAt(std::clamp(getWetDryMix(), 0.0f, 100.0f) / 100.0f);
 
-    if (audio.getNumChannels() < 2 || wet.getNumSamples() == 0 || (fromMix <= 0.0f && toMix <= 0.0f))
+    if (audio.getNumChannels() < 2 || wet.getNumSamples() == 0 || (! mix.isMoving() && mix.current() <= 0.0f))
     {
         // Unity, and a hall that starts from silence when the mix rises again.
         restartHall = true;
@@ -99,10 +96,11 @@ void ReverbNode::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&
             wetRight = wet.getReadPointer(1);
             tailPeak = std::max({ tailPeak, peakOf(wetLeft, count), peakOf(wetRight, count) });
         }
-        blend(left + start, wetLeft, count, start, frames, fromMix, toMix);
-        blend(right + start, wetRight, count, start, frames, fromMix, toMix);
+        blend(left + start, wetLeft, count, start);
+        blend(right + start, wetRight, count, start);
         start += count;
     }
+    mix.advance(frames);
     if (! rest)
         silentFrames = inputSilent && tailPeak < silenceLevel ? std::min(silentFrames + frames, silenceHoldFrames)
                                                               : 0;

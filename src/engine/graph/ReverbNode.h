@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graph/GainRamp.h"
 #include "engine/graph/HallReverb.h"
 #include "engine/graph/InternalProcessor.h"
 
@@ -11,9 +12,9 @@
 namespace tavo {
 
 // A strip's reverb: the large hall blended with the dry signal by a wet/dry percentage:
-// out = dry × (1 − p/100) + hall × p/100. A change of the percentage glides over one block, so moving the knob
-// never clicks. At 0 percent the signal passes unchanged and the hall is not computed; it restarts from silence
-// when the mix rises again.
+// out = dry × (1 − p/100) + hall × p/100. A change of the percentage glides there in a straight line over the
+// mixers' ramp time (GainRamp), whatever the block length, so moving the knob never clicks. At 0 percent the
+// signal passes unchanged and the hall is not computed; it restarts from silence when the mix rises again.
 //
 // The hall also rests while the strip is silent: once the input and the hall's own tail have stayed below
 // −120 dB for as long as a sound can circulate in it, it is not computed until the input comes back, and it then
@@ -42,8 +43,7 @@ public:
     double getTailLengthSeconds() const override { return 4.0; }
 
 private:
-    void blend(float* samples, const float* wetSamples, int frames, int offset, int total, float fromMix,
-               float toMix) const noexcept;
+    void blend(float* samples, const float* wetSamples, int frames, int offset) const noexcept;
 
     std::atomic<float> wetDryPercent { 0.0f };
     std::atomic<bool> resting { true };
@@ -51,7 +51,7 @@ private:
     juce::AudioBuffer<float> wet; // sized in prepareToPlay
 
     // Audio thread.
-    float appliedMix = 0.0f;  // the mix reached at the end of the last block
+    GainRamp mix;             // the wet share, 0 to 1
     bool restartHall = true;     // the mix was at 0: the hall starts again from silence
     bool hallHoldsSound = false; // the hall has been computed since it was last cleared
     int silentFrames = 0;     // how long input and tail have been silent together

@@ -1,3 +1,4 @@
+#include "engine/graph/GainRamp.h"
 #include "engine/graph/ReverbNode.h"
 
 #include <gtest/gtest.h>
@@ -142,31 +143,43 @@ TEST(ReverbNode, RestsWhileInputAndTailAreSilentAndResumesAsIfItHadNot)
     EXPECT_LT(largestDifference(node, reference), 1.0e-5f);
 }
 
-TEST(ReverbNode, AMixChangeGlidesOverOneBlockAndZeroIsExactUnity)
+// The glide takes the same time at any block length (a block of 16 frames at 48 kHz is a third of a millisecond):
+// the mixers' ramp time, GainRamp::rampSeconds.
+TEST(ReverbNode, AMixChangeGlidesOverTheRampTimeAtAnyBlockLengthAndZeroIsExactUnity)
 {
-    ReverbNode node;
-    node.prepareToPlay(sampleRate, blockSize);
-    juce::AudioBuffer<float> block(2, blockSize);
-    juce::MidiBuffer midi;
-    const auto renderDc = [&] {
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill(block.getWritePointer(c), 0.5f, blockSize);
-        node.processBlock(block, midi);
-    };
+    const int ramp = GainRamp::framesAt(sampleRate);
+    for (const int length : { 16, 64, 512 })
+    {
+        SCOPED_TRACE("blocks of " + std::to_string(length));
+        ReverbNode node;
+        node.prepareToPlay(sampleRate, length);
+        juce::AudioBuffer<float> block(2, length);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        const auto renderDc = [&] {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill(block.getWritePointer(c), 0.5f, length);
+            node.processBlock(block, midi);
+            out.insert(out.end(), block.getReadPointer(0), block.getReadPointer(0) + length);
+        };
 
-    renderDc();
-    for (int i = 0; i < blockSize; ++i)
-        ASSERT_EQ(block.getSample(0, i), 0.5f);
-    EXPECT_TRUE(node.isHallResting());
+        renderDc();
+        for (const float sample : out)
+            ASSERT_EQ(sample, 0.5f);
+        EXPECT_TRUE(node.isHallResting());
 
-    // From 0 to 60 %: the hall starts from silence (its shortest comb is far longer than a block), so the block
-    // is the dry signal fading in a straight line from unity to 40 %.
-    node.setWetDryMix(60.0f);
-    renderDc();
-    for (int i = 0; i < blockSize; ++i)
-        EXPECT_NEAR(block.getSample(0, i), 0.5f * (1.0f - 0.6f * static_cast<float>(i + 1) / blockSize), 1e-6f) << i;
-    renderDc();
-    EXPECT_NEAR(block.getSample(1, 0), 0.5f * 0.4f, 1e-6f);
+        // From 0 to 60 %: the hall starts from silence (its shortest comb is far longer than the ramp), so the
+        // dry signal fades in a straight line from unity to 40 %, and stays there.
+        out.clear();
+        node.setWetDryMix(60.0f);
+        while (static_cast<int>(out.size()) < ramp + 64)
+            renderDc();
+        for (int i = 0; i < ramp + 64; ++i)
+            ASSERT_NEAR(out[static_cast<std::size_t>(i)],
+                        0.5f * (1.0f - 0.6f * static_cast<float>(std::min(i + 1, ramp)) / static_cast<float>(ramp)),
+                        1e-6f)
+                << i;
+    }
 }
 
 } // namespace

@@ -401,6 +401,7 @@ TEST_F(OutOfProcessPlugins, ACrashOnANoteLeavesTheOtherStripsSoundingAndReviveBr
     ASSERT_NE(remote(*crasher), nullptr);
     EXPECT_FALSE(remote(*crasher)->isHostLost());
     piano->mute = true;
+    renderPeak(settleBlocks); // the piano's mute is heard whole
     hosted(*crasher).sendMidiEvent(0x90, 69, 100);
     EXPECT_NEAR(renderPeak(20), 0.25f, 0.01f) << "the level it had before the crash";
 }
@@ -501,6 +502,7 @@ TEST_F(OutOfProcessPlugins, ReviveBringsBackTheStateThePlugInLastHadNotTheOneItW
     pump([&] { return revived.has_value(); });
     ASSERT_EQ(revived, std::optional<bool>(true));
     piano->mute = true;
+    renderPeak(settleBlocks); // the piano's mute is heard whole
     hosted(*crasher).sendMidiEvent(0x90, 69, 100);
     EXPECT_NEAR(renderPeak(20), 0.25f, 0.01f) << "the level it had when it crashed, not the one it was loaded with";
 }
