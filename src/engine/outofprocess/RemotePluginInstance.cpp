@@ -385,6 +385,8 @@ void RemotePluginInstance::setNonRealtime(bool isNonRealtime) noexcept
 
 void RemotePluginInstance::prepareToPlay(double sampleRate, int blockSize)
 {
+    // Prepared, it starts afresh: what its host rendered before (for a strip it has left) is never heard.
+    shared->client.dropReplyInFlight();
     rate.store(sampleRate > 0 ? sampleRate : 48000.0, std::memory_order_relaxed);
     if (isHostLost())
         return;

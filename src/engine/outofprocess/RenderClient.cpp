@@ -219,6 +219,8 @@ bool RenderClient::finish(float* const* outputs, int outputChannels, int numFram
         return false;
     }
 
+    // In step, an older reply is never played anyway.
+    const bool drop = dropInFlight.exchange(false, std::memory_order_acq_rel);
     if (pace == Pace::oneBlockAhead)
     {
         // The reply to the previous block's request is this block's output; nothing in flight only before the
@@ -227,8 +229,18 @@ bool RenderClient::finish(float* const* outputs, int outputChannels, int numFram
         if (outstanding)
         {
             if (! waitForReply(deadline))
+            {
+                if (drop)
+                    dropInFlight.store(true, std::memory_order_release); // it is still on its way
                 return missBlock(outputs, outputChannels, numFrames);
-            played = copyReply(outputs, outputChannels, numFrames);
+            }
+            if (drop)
+            {
+                outstanding = false;
+                silence(outputs, outputChannels, numFrames);
+            }
+            else
+                played = copyReply(outputs, outputChannels, numFrames);
         }
         else
             silence(outputs, outputChannels, numFrames);

@@ -77,6 +77,11 @@ public:
     // How long the last finish() waited for the host.
     std::int64_t lastWaitNanos() const noexcept { return waited; }
 
+    // The reply on its way for a block begun before now is never played (the instance starts afresh: prepared
+    // again, as when a strip takes it from the pool): the next block that would play it is silent instead.
+    // Thread: any.
+    void dropReplyInFlight() noexcept { dropInFlight.store(true, std::memory_order_release); }
+
     // The host is gone: a waiting finish() returns at once, and every later block is silent.
     void markLost() noexcept;
     bool isLost() const noexcept { return lost.load(std::memory_order_acquire); }
@@ -119,6 +124,7 @@ private:
 
     std::int64_t firstUnansweredAt = 0; // when the current run of blocks without any answer began
     std::uint32_t unansweredBlocks = 0;
+    std::atomic<bool> dropInFlight { false };
     std::atomic<bool> lost { false };
     std::atomic<bool> hang { false };
     std::atomic<std::uint64_t> missed { 0 };

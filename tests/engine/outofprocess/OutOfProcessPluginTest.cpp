@@ -406,6 +406,30 @@ TEST_F(OutOfProcessPlugins, ACrashOnANoteLeavesTheOtherStripsSoundingAndReviveBr
     EXPECT_NEAR(renderPeak(20), 0.25f, 0.01f) << "the level it had before the crash";
 }
 
+// An instrument taken out of a song while it sounds goes to the pool with its host's answer to its last block still
+// on its way; a strip that takes it from there (with the state the song saved, as a switch does) never plays that
+// block of the old song's note: on a device, where an instrument renders one block ahead, it was heard at the next
+// switch as a burst of the note cut off after one block.
+TEST_F(OutOfProcessPlugins, AnInstrumentTakenFromThePoolNeverPlaysTheBlockItsHostRenderedBeforeItLeft)
+{
+    const auto path = componentIdentifier(instrument("MDA DX10"));
+    auto old = strip("Old", "MDA DX10");
+    ASSERT_NO_FATAL_FAILURE(renderInRealTime(*old));
+    auto* instance = remote(*old);
+    hosted(*old).sendMidiEvent(0x90, 36, 100);
+    ASSERT_GT(blockPeaks(20).back(), 0.01f) << "the note sounds";
+    const auto saved = engine->captureInstrumentState(*old);
+
+    engine->removeChannel(old->id); // the note still sounds in its host
+    pump([&] { return engine->pooledNodeCount(path) == 1; });
+    auto taken = strip("New", "MDA DX10", saved);
+    ASSERT_EQ(remote(*taken), instance) << "the strip takes the instrument from the pool";
+    remote(*taken)->setNonRealtime(false); // rendering one block ahead, as on a device
+    const auto peaks = blockPeaks(4);
+    for (std::size_t i = 0; i < peaks.size(); ++i)
+        EXPECT_EQ(peaks[i], 0.0f) << "block " << i << ": nothing sounds until the new strip is played";
+}
+
 // MIDI for a block the host is still too busy to take goes with the next block it takes, after what came
 // before it and before what comes after; each block the strip loses counts once.
 TEST_F(OutOfProcessPlugins, NotesSentWhileTheHostIsBusyReachItInOrderAndEachLostBlockCountsOnce)
