@@ -1,6 +1,5 @@
 #include "app/LiveKeyFocus.h"
 
-#include "app/LiveKeyPress.h"
 #include "app/ModifierKeysSync.h"
 
 #include <utility>
@@ -67,7 +66,7 @@ bool LiveKeyFocus::keyNoControlUsed(const juce::KeyPress& key)
     if (! catcher.isEnabledForLiveMode() || ! catcher.onKeyDown
         || LiveKeyboardCaptureView::textFieldBeingEdited() != nullptr)
         return false;
-    return catcher.onKeyDown(liveKeyEventFor(key));
+    return catcher.liveKeyPressed(key);
 }
 
 bool LiveKeyFocus::keyPressed(const juce::KeyPress& key, juce::Component*)
@@ -75,10 +74,18 @@ bool LiveKeyFocus::keyPressed(const juce::KeyPress& key, juce::Component*)
     return keyNoControlUsed(key);
 }
 
+bool LiveKeyFocus::keyStateChanged(bool isKeyDown, juce::Component*)
+{
+    if (! isKeyDown)
+        keyReleased();
+    return false;
+}
+
 void LiveKeyFocus::globalFocusChanged(juce::Component* focusedComponent)
 {
     // The keyboard may come back from a window that closed before the releases of Ctrl or Alt reached it.
     ModifierKeysSync::followServer();
+    catcher.keysMayHaveBeenLetGo(); // and keys let go there
     if (catcher.isEnabledForLiveMode() && focusedComponent != &catcher)
         takeFocusSoon();
 }

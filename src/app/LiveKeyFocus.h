@@ -34,6 +34,8 @@ public:
     // own (the projection): the key map's, in live mode, when no text field is being edited. Answers whether it
     // was consumed.
     bool keyNoControlUsed(const juce::KeyPress& key);
+    // A key released in such a window.
+    void keyReleased() { catcher.keysMayHaveBeenLetGo(); }
 
 private:
     void handBackAfterClick(const juce::MouseEvent& event);
@@ -42,6 +44,7 @@ private:
     void mouseDown(const juce::MouseEvent& event) override { handBackAfterClick(event); }
     void mouseUp(const juce::MouseEvent& event) override { handBackAfterClick(event); }
     bool keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    bool keyStateChanged(bool isKeyDown, juce::Component* originatingComponent) override;
     void globalFocusChanged(juce::Component* focusedComponent) override;
     void componentParentHierarchyChanged(juce::Component&) override { followWindow(); }
 

@@ -43,9 +43,23 @@ void LiveKeyboardCaptureView::takeFocus(FromTextField fromTextField)
     grabKeyboardFocus();
 }
 
+bool LiveKeyboardCaptureView::liveKeyPressed(const juce::KeyPress& key)
+{
+    if (! enabledForLiveMode || ! onKeyDown)
+        return false;
+    return repeats.press(key, [this, &key] { return onKeyDown && onKeyDown(liveKeyEventFor(key)); });
+}
+
 bool LiveKeyboardCaptureView::keyPressed(const juce::KeyPress& key)
 {
-    return enabledForLiveMode && onKeyDown && onKeyDown(liveKeyEventFor(key));
+    return liveKeyPressed(key);
+}
+
+bool LiveKeyboardCaptureView::keyStateChanged(bool isKeyDown)
+{
+    if (! isKeyDown)
+        keysMayHaveBeenLetGo();
+    return false; // the window's listeners hear it too
 }
 
 } // namespace tavo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/LiveKeyMap.h"
+#include "app/LiveKeyRepeatFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,8 +10,9 @@
 namespace tavo {
 
 // The invisible key catcher of live mode, lying behind the main window's content. While enabled it holds the
-// keyboard focus of its window, and every key press reaches onKeyDown, read by liveKeyEventFor; a key it does
-// not consume goes on to the window (whose menu keys still work in live mode). It takes no clicks.
+// keyboard focus of its window, and every key press reaches onKeyDown, read by liveKeyEventFor, once per press:
+// the keyboard's own repeat of a held key only gets the first press's answer (LiveKeyRepeatFilter). A key it
+// does not consume goes on to the window (whose menu keys still work in live mode). It takes no clicks.
 // Thread: message thread only.
 class LiveKeyboardCaptureView final : public juce::Component
 {
@@ -36,10 +38,18 @@ public:
     // The text field the player is typing into: an enabled, editable text editor with the keyboard focus.
     static juce::TextEditor* textFieldBeingEdited();
 
+    // A key press for the live keys, from this view or from a window that passes its keys on: answers whether it
+    // was consumed. Nothing while not enabled.
+    bool liveKeyPressed(const juce::KeyPress& key);
+    // A key was released, or the keyboard came back from another window: a key let go acts again when pressed.
+    void keysMayHaveBeenLetGo() { repeats.forgetKeysLetGo(); }
+
     bool keyPressed(const juce::KeyPress& key) override;
+    bool keyStateChanged(bool isKeyDown) override;
 
 private:
     bool enabledForLiveMode = false;
+    LiveKeyRepeatFilter repeats;
 };
 
 } // namespace tavo

@@ -2,6 +2,7 @@
 
 #include "app/ContentView.h"
 #include "app/DesktopWorkArea.h"
+#include "app/DetectableKeyRepeat.h"
 #include "app/JuceDialogs.h"
 #include "app/JuceMainScheduler.h"
 #include "app/NotificationCenter.h"
@@ -55,6 +56,8 @@ TavoApp::TavoApp(Options appOptions)
           }
       })
 {
+    // A live key held acts once: a repeat must never read as the key let go and pressed again.
+    DetectableKeyRepeat::turnOn();
     options.paths.createFolders();
     settings = std::make_unique<SettingsStore>(options.paths.settingsFile());
     registry = options.scanner ? std::make_unique<InstalledPluginScanner>(*options.scanner)
@@ -122,6 +125,10 @@ void TavoApp::openMainWindow()
     window->onCloseRequest = [this] { requestQuit(); };
     menus.projectionController().keysForTheMainWindow = [this](const juce::KeyPress& key) {
         return window != nullptr && window->keyFromAnotherWindow(key);
+    };
+    menus.projectionController().keyReleasesForTheMainWindow = [this] {
+        if (window != nullptr)
+            window->keyReleasedInAnotherWindow();
     };
     appearAfterFirstPaint();
 }

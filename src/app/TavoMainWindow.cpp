@@ -145,6 +145,12 @@ bool TavoMainWindow::keyFromAnotherWindow(const juce::KeyPress& key)
     return true;
 }
 
+void TavoMainWindow::keyReleasedInAnotherWindow()
+{
+    if (auto* content = contentView())
+        content->liveKeyFocus().keyReleased();
+}
+
 void TavoMainWindow::closeButtonPressed()
 {
     if (onCloseRequest)

@@ -40,6 +40,8 @@ public:
     // used. Keys passed on are taken in the order they were pressed: a menu key's command runs once the key's own
     // events are through, and the keys after it wait for it.
     bool keyFromAnotherWindow(const juce::KeyPress& key);
+    // A key released there: a live key let go acts again when pressed.
+    void keyReleasedInAnotherWindow();
 
     // The size the window opens at: the main display's visible area, or 1440 × 900 without one.
     static juce::Rectangle<int> defaultBounds();

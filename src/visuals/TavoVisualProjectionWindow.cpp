@@ -76,6 +76,13 @@ bool TavoVisualProjectionWindow::keyPressed(const juce::KeyPress& key)
     return onKeyNoControlUsed && onKeyNoControlUsed(key);
 }
 
+bool TavoVisualProjectionWindow::keyStateChanged(bool isKeyDown)
+{
+    if (! isKeyDown && onKeyReleased)
+        onKeyReleased();
+    return false;
+}
+
 void TavoVisualProjectionWindow::closeButtonPressed()
 {
     setVisible(false);

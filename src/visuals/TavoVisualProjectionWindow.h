@@ -21,7 +21,7 @@ namespace tavo {
 // screen, has none yet), so until then the window itself takes the frame's place and goes inside it once known.
 // It never takes the keyboard itself: it is shown without being focused, and it asks for the focus neither when
 // shown nor when clicked. A window manager may still give it the focus (a click on it, Alt+Tab): keys that reach it
-// then go to onKeyNoControlUsed, so the main window's keys work there too.
+// then go to onKeyNoControlUsed, so the main window's keys work there too, and their releases to onKeyReleased.
 // Thread: message thread.
 class TavoVisualProjectionWindow final : public juce::DocumentWindow, private juce::Timer
 {
@@ -47,9 +47,12 @@ public:
 
     // Keys pressed while the window has the keyboard; answers whether the key was used.
     std::function<bool(const juce::KeyPress&)> onKeyNoControlUsed;
+    // A key released while the window has the keyboard.
+    std::function<void()> onKeyReleased;
 
     void closeButtonPressed() override;
     bool keyPressed(const juce::KeyPress& key) override;
+    bool keyStateChanged(bool isKeyDown) override;
     int getDesktopWindowStyleFlags() const override;
 
 private:

@@ -40,6 +40,10 @@ void TavoVisualProjectionWindowController::show(AudioEngine& audioEngine, Langua
         projectionWindow->onKeyNoControlUsed = [this](const juce::KeyPress& key) {
             return keysForTheMainWindow && keysForTheMainWindow(key);
         };
+        projectionWindow->onKeyReleased = [this] {
+            if (keyReleasesForTheMainWindow)
+                keyReleasesForTheMainWindow();
+        };
     }
     else if (projectionWindow->projectionView() != nullptr)
         projectionWindow->setProjectionView(makeView(audioEngine, language));

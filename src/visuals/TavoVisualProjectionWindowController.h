@@ -44,6 +44,8 @@ public:
     // Where keys pressed in the projection window go (the main window's live keys and menu key equivalents);
     // answers whether the key was used.
     std::function<bool(const juce::KeyPress&)> keysForTheMainWindow;
+    // Where the releases of those keys go.
+    std::function<void()> keyReleasesForTheMainWindow;
 
     // Shows the window, making it when there is none, with new content from the engine's visual engine and
     // the settings. A display given places it on that display's visible area; with none, a window that has

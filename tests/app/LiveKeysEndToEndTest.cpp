@@ -4,6 +4,7 @@
 // same view, laid out here at the size of Tavo's window, names (with the colours it draws there), and from the
 // file Ctrl+S writes.
 #include "AppShellTestSupport.h"
+#include "KeyRepeat.h"
 #include "ScreenGrab.h"
 #include "TavoDriver.h"
 
@@ -30,6 +31,7 @@ namespace tavo::testing {
 namespace {
 
 constexpr int stripCount = 9;
+constexpr int mostSongs = 3;
 
 int distance(juce::Colour a, juce::Colour b)
 {
@@ -54,8 +56,8 @@ struct Probe
 // What the setlist should hold, kept as the keys and clicks change it.
 struct Setlist
 {
-    std::array<std::array<bool, stripCount>, 2> mute {}, solo {};
-    std::array<std::uint32_t, 2> tempo { 120, 120 };
+    std::array<std::array<bool, stripCount>, mostSongs> mute {}, solo {};
+    std::array<std::uint32_t, mostSongs> tempo { 120, 120, 120 };
     bool masterMute = false;
     int song = 0;
 
@@ -92,11 +94,13 @@ protected:
         std::filesystem::remove_all(root);
     }
 
-    static std::vector<SongConfig> twoSongsOfNineStrips()
+    static std::vector<SongConfig> songsOfNineStrips(int count = 2)
     {
         std::vector<SongConfig> songs;
-        for (const std::string name : { "A", "B" })
+        for (const std::string name : { "A", "B", "C" })
         {
+            if (static_cast<int>(songs.size()) == std::min(count, mostSongs))
+                break;
             std::vector<ChannelConfig> strips;
             for (int i = 1; i <= stripCount; ++i)
                 strips.push_back(record(name + std::to_string(i), ""));
@@ -164,10 +168,12 @@ protected:
         masterProbe = probe("master muted", findAll<MasterChannelStripView>(*content).front()->muteButton(),
                             [master](bool on) { master->mute = on; });
         const auto rows = findAll<SongRow>(*content);
-        ASSERT_EQ(rows.size(), 2u);
-        for (int i = 0; i < 2; ++i)
-            songProbes.push_back(probe(std::string("song ") + (i == 0 ? "A" : "B") + " selected", *rows[static_cast<std::size_t>(i)],
-                                       [this, i](bool on) { state->selectedSongIndex = on ? i : 1 - i; }));
+        ASSERT_EQ(rows.size(), songs.size());
+        const int count = static_cast<int>(rows.size());
+        for (int i = 0; i < count; ++i)
+            songProbes.push_back(probe("song " + songs[static_cast<std::size_t>(i)].name + " selected",
+                                       *rows[static_cast<std::size_t>(i)],
+                                       [this, i, count](bool on) { state->selectedSongIndex = on ? i : (i + 1) % count; }));
         state->selectedSongIndex = 0;
         heldNoteProbe = probe("a key held", *findAll<PianoKeyboard>(*content).front(), [this](bool on) {
             state->pressedNotes = on ? std::set<std::uint8_t> { 60 } : std::set<std::uint8_t> {};
@@ -235,7 +241,7 @@ protected:
             wanted.push_back({ &muteProbes[i], setlist.mute[song][i] });
             wanted.push_back({ &soloProbes[i], setlist.solo[song][i] });
         }
-        for (std::size_t i = 0; i < 2; ++i)
+        for (std::size_t i = 0; i < songProbes.size(); ++i)
             wanted.push_back({ &songProbes[i], i == song });
 
         std::vector<juce::Point<int>> points;
@@ -349,10 +355,10 @@ protected:
         const auto saved = tavo::readSetlist(readText(file));
         if (! saved.ok())
             return saved.error();
-        if (saved.value().songs.size() != 2)
+        if (saved.value().songs.size() != songProbes.size())
             return "the file holds " + std::to_string(saved.value().songs.size()) + " songs";
         std::string differences;
-        for (std::size_t s = 0; s < 2; ++s)
+        for (std::size_t s = 0; s < songProbes.size(); ++s)
         {
             const auto& song = saved.value().songs[s];
             if (song.tempoBpm != setlist.tempo[s])
@@ -392,7 +398,7 @@ protected:
 
 TEST_F(LiveKeysEndToEnd, EveryLiveKeyWorksRightAfterAClickOnEachKindOfControl)
 {
-    ASSERT_NO_FATAL_FAILURE(startWith(twoSongsOfNineStrips()));
+    ASSERT_NO_FATAL_FAILURE(startWith(songsOfNineStrips()));
     ASSERT_NO_FATAL_FAILURE(enterLiveMode());
 
     struct Control
@@ -452,11 +458,12 @@ TEST_F(LiveKeysEndToEnd, EveryLiveKeyWorksRightAfterAClickOnEachKindOfControl)
 
 // Opening the projection (Visual menu) leaves the keyboard with the main window, even where the projection covers
 // it: its menu keys and live keys go on working there. A click gives the projection the focus (the window
-// manager's doing); the live keys and the menu's key equivalents then work there too: Ctrl+Alt+W closes it. Ctrl
-// and Alt, released after the projection has gone, are not taken as held by the keys that follow.
+// manager's doing); the live keys (once per press there too) and the menu's key equivalents then work there too:
+// Ctrl+Alt+W closes it. Ctrl and Alt, released after the projection has gone, are not taken as held by the keys
+// that follow.
 TEST_F(LiveKeysEndToEnd, TheProjectionLeavesTheKeyboardToTheMainWindowAndPassesItsKeysOn)
 {
-    ASSERT_NO_FATAL_FAILURE(startWith(twoSongsOfNineStrips()));
+    ASSERT_NO_FATAL_FAILURE(startWith(songsOfNineStrips()));
     std::string projection;
     // Visual, Open Projection, and the first of its displays.
     ASSERT_TRUE(chooseFromMenu(window, 4, "Down Right Return", [&] {
@@ -482,8 +489,10 @@ TEST_F(LiveKeysEndToEnd, TheProjectionLeavesTheKeyboardToTheMainWindowAndPassesI
     ASSERT_TRUE(waitFor([&] { return focusedWindow() == projection; }, std::chrono::seconds(30)))
         << "a click gives the projection (" << projection << ") the focus (the window manager's doing); the screen: "
         << pictureOfTheScreen();
+    // Held there, 2 acts once; let go and pressed again, it acts again.
+    ASSERT_TRUE(holdUntilRepeated(projection, "2", 3)) << "the key repeats while held";
     xdotool("key 2");
-    expected.mute[0][1] = true;
+    expected.mute[0][1] = false;
     xdotool("key ctrl+alt+w");
     EXPECT_TRUE(waitFor([&] {
         const auto shown = windowsOf(tavo->id());
@@ -491,12 +500,53 @@ TEST_F(LiveKeysEndToEnd, TheProjectionLeavesTheKeyboardToTheMainWindowAndPassesI
     }, std::chrono::seconds(30))) << "Ctrl+Alt+W in the projection (" << projection << ") closes it; the screen: "
                                    << pictureOfTheScreen() << "\n" << printed();
 
-    EXPECT_TRUE(screenShows(expected)) << "1 muted strip 1 from the main window, 2 strip 2 from the projection";
+    EXPECT_TRUE(screenShows(expected)) << "1 muted strip 1 from the main window; 2, held and pressed again in the "
+                                          "projection, muted strip 2 and took its mute off";
     ASSERT_TRUE(waitFor(mainHasTheKeyboard, std::chrono::seconds(30))) << "the focus is on " << focusedWindow();
     xdotool("key 3");
     expected.mute[0][2] = true;
     EXPECT_TRUE(screenShows(expected));
     EXPECT_TRUE(ctrlSSaves(expected));
+}
+
+// A live key held down acts once, however long the keyboard's own repeat sends it again, and acts again when
+// pressed again after it was let go: a mute or a solo held ends as one press left it, and Down moves one song.
+// Each hold is followed by 9 (strip 9's mute), which shows once every repeat before it has been taken.
+TEST_F(LiveKeysEndToEnd, AHeldLiveKeyActsOnceAndAgainWhenPressedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(startWith(songsOfNineStrips(3)));
+    ASSERT_NO_FATAL_FAILURE(enterLiveMode());
+    auto& now = expected;
+    const auto mute = [&now](int strip) {
+        now.mute[static_cast<std::size_t>(now.song)][static_cast<std::size_t>(strip - 1)] ^= true;
+    };
+
+    struct Key
+    {
+        std::string keys;
+        std::function<void()> action;
+    };
+    const std::vector<Key> liveKeys {
+        { "1", [&] { mute(1); } },
+        { "ctrl+2", [&] { now.exclusiveSolo(1); } }, // typed as a control character
+        { "0", [&] { now.masterMute = ! now.masterMute; } },
+        { "Down", [&] { now.song = std::min(now.song + 1, 2); } },
+    };
+    for (const auto& key : liveKeys)
+    {
+        SCOPED_TRACE(key.keys);
+        ASSERT_TRUE(holdUntilRepeated(window, key.keys, 3)) << "the key repeats while held";
+        key.action();
+        xdotool("key 9");
+        mute(9);
+        ASSERT_TRUE(screenShows(expected)) << "held, the key acted once\n" << printed();
+
+        xdotool("key " + key.keys);
+        key.action();
+        xdotool("key 9");
+        mute(9);
+        ASSERT_TRUE(screenShows(expected)) << "pressed again, it acts again\n" << printed();
+    }
 }
 
 } // namespace
