@@ -1,5 +1,8 @@
 #include "app/JuceDialogs.h"
 
+#include "app/FilePanel.h"
+#include "app/WindowPlacement.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tavo {
@@ -14,17 +17,26 @@ juce::File startingFolder(const std::optional<std::filesystem::path>& lastFolder
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
 }
 
-// The chooser's own question before it overwrites a file, in its words.
-bool confirmOverwrite(const juce::File& file)
+} // namespace
+
+JuceDialogs::JuceDialogs(std::function<juce::Component*()> mainWindowOfTheDialogs)
+    : mainWindow(std::move(mainWindowOfTheDialogs))
 {
-    return juce::AlertWindow::showOkCancelBox(
-        juce::MessageBoxIconType::WarningIcon, TRANS("File already exists"),
-        TRANS("There's already a file called: FLNM").replace("FLNM", file.getFullPathName()) + "\n\n"
-            + TRANS("Are you sure you want to overwrite it?"),
-        TRANS("Overwrite"), TRANS("Cancel"), nullptr, nullptr);
 }
 
-} // namespace
+int JuceDialogs::runModally(juce::Component& dialog)
+{
+    auto* owner = mainWindow ? mainWindow() : nullptr;
+    if (owner != nullptr && ! owner->isShowing())
+        owner = nullptr;
+    dialog.setBounds(WindowPlacement::centredOver(owner, { dialog.getWidth(), dialog.getHeight() }));
+    if (owner != nullptr)
+        WindowPlacement::makeDialogOf(dialog, *owner);
+    const WindowPlacement placement(dialog);
+    const auto answer = dialog.runModalLoop();
+    dialog.setVisible(false);
+    return answer;
+}
 
 Dialogs::AlertAnswer JuceDialogs::runAlert(const Alert& alert)
 {
@@ -37,13 +49,25 @@ Dialogs::AlertAnswer JuceDialogs::runAlert(const Alert& alert)
     window.addButton(juce::String::fromUTF8(alert.buttons[1].c_str()), 2,
                      juce::KeyPress('d', juce::ModifierKeys::ctrlModifier, 0));
     window.addButton(juce::String::fromUTF8(alert.buttons[2].c_str()), 3, juce::KeyPress(juce::KeyPress::escapeKey));
-    switch (window.runModalLoop())
+    switch (runModally(window))
     {
     case 1: return AlertAnswer::first;
     case 2: return AlertAnswer::second;
     case 3: return AlertAnswer::third;
     default: return AlertAnswer::none;
     }
+}
+
+// The question the file choosers of this desktop ask before a file is overwritten, in their words.
+bool JuceDialogs::confirmOverwrite(const juce::File& file)
+{
+    juce::AlertWindow window(TRANS("File already exists"),
+                             TRANS("There's already a file called: FLNM").replace("FLNM", file.getFullPathName())
+                                 + "\n\n" + TRANS("Are you sure you want to overwrite it?"),
+                             juce::MessageBoxIconType::WarningIcon);
+    window.addButton(TRANS("Overwrite"), 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window.addButton(TRANS("Cancel"), 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    return runModally(window) == 1;
 }
 
 std::optional<std::filesystem::path> JuceDialogs::runOpenPanel(const std::string& extension)
@@ -65,14 +89,14 @@ std::optional<std::filesystem::path> JuceDialogs::runOpenPanelForAny(const std::
 
 std::optional<std::filesystem::path> JuceDialogs::openFile(const std::string& title, const std::string& patterns)
 {
-    juce::FileChooser chooser(title, startingFolder(lastFolder), juce::String(patterns));
-    if (! chooser.browseForFileToOpen())
+    FilePanel panel(FilePanel::Kind::open, title, startingFolder(lastFolder), juce::String(patterns));
+    if (runModally(panel.window()) == 0)
         return std::nullopt;
-    const auto file = chooser.getResult();
-    if (! file.existsAsFile())
+    const auto file = panel.chosenFile();
+    if (! file || ! file->existsAsFile())
         return std::nullopt;
-    lastFolder = file.getParentDirectory().getFullPathName().toStdString();
-    return std::filesystem::path(file.getFullPathName().toStdString());
+    lastFolder = file->getParentDirectory().getFullPathName().toStdString();
+    return std::filesystem::path(file->getFullPathName().toStdString());
 }
 
 std::optional<std::filesystem::path> JuceDialogs::runSavePanel(const std::string& extension,
@@ -82,19 +106,18 @@ std::optional<std::filesystem::path> JuceDialogs::runSavePanel(const std::string
     auto suggested = startingFolder(lastFolder).getChildFile(juce::String::fromUTF8(defaultName.c_str()));
     for (;;)
     {
-        juce::FileChooser chooser("Save Setlist", suggested, "*." + ending);
-        if (! chooser.browseForFileToSave(true))
+        FilePanel panel(FilePanel::Kind::save, "Save Setlist", suggested, "*." + ending);
+        if (runModally(panel.window()) == 0)
             return std::nullopt;
-        const auto chosen = chooser.getResult();
-        if (chosen == juce::File())
+        const auto chosen = panel.chosenFile();
+        if (! chosen || *chosen == juce::File())
             return std::nullopt;
-        const auto file = chosen.hasFileExtension(ending) ? chosen
-                                                          : chosen.getSiblingFile(chosen.getFileName() + "." + ending);
-        // The chooser asked about the name as typed; the extension it gained may name another file that exists.
-        // Declining goes back to choosing, as it does in the chooser.
-        if (file != chosen && file.exists() && ! confirmOverwrite(file))
+        const auto file = chosen->hasFileExtension(ending) ? *chosen
+                                                           : chosen->getSiblingFile(chosen->getFileName() + "." + ending);
+        // The name with the extension it gained is the file written. Declining goes back to choosing.
+        if (file.exists() && ! confirmOverwrite(file))
         {
-            suggested = chosen;
+            suggested = *chosen;
             continue;
         }
         lastFolder = file.getParentDirectory().getFullPathName().toStdString();

@@ -14,8 +14,11 @@
 #include "model/SettingsStore.h"
 #include "panels/TavoHelpWindowController.h"
 #include "visuals/TavoVisualProjectionWindowController.h"
+#include "visuals/VideoFileChooser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <utility>
 
 namespace tavo {
 
@@ -43,7 +46,8 @@ TavoApp::TavoApp(Options appOptions)
     : options(std::move(appOptions)),
       scheduler(ownedOr<MainScheduler>(options.scheduler, ownScheduler,
                                        [] { return std::make_unique<JuceMainScheduler>(); })),
-      dialogs(ownedOr<Dialogs>(options.dialogs, ownDialogs, [] { return std::make_unique<JuceDialogs>(); })),
+      dialogs(ownedOr<Dialogs>(options.dialogs, ownDialogs,
+                               [this] { return std::make_unique<JuceDialogs>([this] { return window.get(); }); })),
       notifications(options.notifications != nullptr ? *options.notifications : NotificationCenter::defaultCenter()),
       menus(options.menuController != nullptr ? *options.menuController : TavoMenuController::shared()),
       appDelegate(notifications, [this] {
@@ -80,6 +84,11 @@ TavoApp::TavoApp(Options appOptions)
     menus.onRebuildMenuBar = [this] { bar->refresh(); };
     menus.onOutputsListedLate = [this] { bar->showOpenMenuAgain(); };
     menus.terminate = [this] { requestQuit(); };
+    // The background video's panel opens as the app's other dialogs do.
+    menusOwnVideoPanel = std::exchange(menus.chooseVideoFile, [this]() -> std::optional<std::string> {
+        const auto file = dialogs.runOpenPanelForAny(videoFileExtensions());
+        return file ? std::optional<std::string>(file->string()) : std::nullopt;
+    });
 
     followSettings();
     openMainWindow();
@@ -92,6 +101,7 @@ TavoApp::~TavoApp()
     closeMainWindow();
     TavoHelpWindowController::shared().closeWindow();
     menus.onRebuildMenuBar = nullptr;
+    menus.chooseVideoFile = std::move(menusOwnVideoPanel);
     menus.onOutputsListedLate = nullptr;
     menus.terminate = nullptr;
     bar.reset();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tavo {
@@ -108,6 +109,7 @@ private:
     TavoAppDelegate appDelegate;
     std::unique_ptr<TavoMenuBar> bar;
     std::unique_ptr<TavoMainWindow> window;
+    std::function<std::optional<std::string>()> menusOwnVideoPanel; // the menu's own, given back as the app ends
     bool initialFrameApplied = false;
     std::shared_ptr<bool> windowOpening; // the open window's appearance is pending while false
     MainScheduler::Handle appearanceFallback;

@@ -1,11 +1,22 @@
+#include "TavoDriver.h"
+#include "WindowManagerReply.h"
+
 #include "app/JuceDialogs.h"
+#include "app/XEventQueueWatch.h"
 #include "controls/TavoLookAndFeel.h"
+#include "support/Openbox.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/UniqueTempFolder.h"
+#include "support/XdotoolDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,8 +120,19 @@ private:
     void poll(int attempts = 2000)
     {
         juce::Timer::callAfterDelay(5, [this, attempts, alive = alive] {
-            if (! *alive || done.size() == script.size())
+            if (! *alive)
                 return;
+            if (done.size() == script.size())
+            {
+                // Every step played: a dialog the last one did not close must not hang the test.
+                if (juce::Component::getCurrentlyModalComponent() == nullptr)
+                    return;
+                if (attempts > 0)
+                    poll(attempts - 1);
+                else
+                    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                return;
+            }
             const auto& step = script[done.size()];
             auto* top = juce::Component::getCurrentlyModalComponent();
             if (top != nullptr && top->isShowing() && step.isUp(*top))
@@ -179,8 +201,6 @@ ModalScript::Step cancelTheSavePanel()
 // as the chooser asks for the name typed. Declining goes back to the panel.
 TEST(JuceDialogs, SaveAsAsksBeforeOverwritingTheNameWithItsExtension)
 {
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the file chooser here is another program's (zenity or kdialog)";
     const auto folder = testing::makeUniqueTempFolder("tavo-save-panel");
     const auto existing = folder.getChildFile("Gig.tavo");
     ASSERT_TRUE(existing.replaceWithText("the old setlist"));
@@ -285,6 +305,195 @@ TEST(JuceDialogs, AnAlertDrawsItsIconInsideLeftOfTheText)
         EXPECT_LT(picture.icon.getRight(), picture.text.getX())
             << name << ": the icon " << picture.icon.toString() << " ends before the text " << picture.text.toString();
     }
+}
+
+
+// The keys a player presses, as the window's X key events hand them to JUCE: to the component with the keyboard.
+void press(juce::Component& window, const std::vector<juce::KeyPress>& keys)
+{
+    for (const auto& key : keys)
+        window.getPeer()->handleKeyPress(key);
+}
+
+std::vector<juce::KeyPress> typed(const juce::String& text)
+{
+    std::vector<juce::KeyPress> keys;
+    for (const auto character : text)
+        keys.emplace_back(static_cast<int>(character), juce::ModifierKeys(), character);
+    return keys;
+}
+
+const juce::KeyPress returnKey(juce::KeyPress::returnKey);
+const juce::KeyPress downKey(juce::KeyPress::downKey);
+
+// A panel takes the keyboard as it opens, as desktop panels do: the save panel's name field with the name selected up
+// to its extension, so what is typed replaces it; the open panel's file list, where the arrows move and Return opens
+// the selected file, and where a typed name goes on in the name field; Tab moves between the fields. (On a display of
+// its own, where no other window takes the keyboard.)
+TEST(JuceDialogs, APanelTakesTheKeyboardAsItOpens)
+{
+    if (const auto why = testing::whyNoXdotoolDisplay())
+        GTEST_SKIP() << *why;
+    const auto folder = testing::makeUniqueTempFolder("tavo-panel-keys");
+    for (const auto* name : { "a.wav", "b.wav", "c.txt" })
+        ASSERT_TRUE(folder.getChildFile(name).replaceWithText("x"));
+    const testing::ScopedEnvironmentVariable home("HOME", folder.getFullPathName().toStdString());
+    const XEventQueueWatch xEvents; // as the app has it: X events taken off the socket by a round trip still come
+    struct Case
+    {
+        std::string name;
+        bool save;
+        std::function<void(juce::Component& panel, juce::TextEditor* focusedField)> keys;
+        juce::File answer;
+    };
+    const std::vector<Case> cases {
+        { "save: a name typed replaces the name up to its extension", true,
+          [](juce::Component& panel, juce::TextEditor* field) {
+              ASSERT_NE(field, nullptr) << "the name field has the keyboard";
+              EXPECT_EQ(field->getText(), "Untitled.tavo");
+              EXPECT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, 8)) << "the name up to its extension";
+              press(panel, typed("gig"));
+              press(panel, { returnKey });
+          },
+          folder.getChildFile("gig.tavo") },
+        { "open: a typed name and Return", false,
+          [](juce::Component& panel, juce::TextEditor* field) {
+              EXPECT_EQ(field, nullptr) << "the file list has the keyboard";
+              press(panel, typed("b.wav"));
+              press(panel, { returnKey });
+          },
+          folder.getChildFile("b.wav") },
+        { "open: the arrows and Return", false,
+          [](juce::Component& panel, juce::TextEditor*) { press(panel, { downKey, downKey, returnKey }); },
+          folder.getChildFile("b.wav") },
+        { "open: Tab to another field and back", false,
+          [](juce::Component& panel, juce::TextEditor*) {
+              auto* list = juce::Component::getCurrentlyFocusedComponent();
+              press(panel, { juce::KeyPress(juce::KeyPress::tabKey) });
+              auto* next = juce::Component::getCurrentlyFocusedComponent();
+              EXPECT_NE(next, list) << "Tab moves the keyboard on";
+              EXPECT_TRUE(next != nullptr && panel.isParentOf(next));
+              press(panel, { juce::KeyPress(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0) });
+              EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), list) << "Shift+Tab moves it back";
+              press(panel, { downKey, returnKey });
+          },
+          folder.getChildFile("a.wav") },
+    };
+    for (const auto& c : cases)
+    {
+        JuceDialogs dialogs; // its panels open in the home folder at first
+        ModalScript script({ { c.name,
+                               [](juce::Component& panel) {
+                                   auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                                   return dynamic_cast<juce::FileChooserDialogBox*>(&panel) != nullptr
+                                          && focused != nullptr && panel.isParentOf(focused);
+                               },
+                               [&c](juce::Component& panel) {
+                                   c.keys(panel, dynamic_cast<juce::TextEditor*>(
+                                                     juce::Component::getCurrentlyFocusedComponent()));
+                               } } });
+        const auto answer = c.save ? dialogs.runSavePanel("tavo", "Untitled.tavo")
+                                   : dialogs.runOpenPanelForAny({ "wav" });
+        EXPECT_EQ(script.played(), std::vector<std::string> { c.name }) << "the panel took the keyboard";
+        ASSERT_TRUE(answer.has_value()) << c.name;
+        EXPECT_EQ(juce::File(answer->string()), c.answer) << c.name;
+    }
+    folder.deleteRecursively();
+}
+
+// Where the X server shows a window (its client area on the screen), once it is mapped.
+std::optional<juce::Rectangle<int>> shownAt(juce::Component& window)
+{
+    const auto id = std::to_string(reinterpret_cast<std::uintptr_t>(window.getPeer()->getNativeHandle()));
+    if (testing::output("xwininfo -id " + id + " 2>/dev/null").find("IsViewable") == std::string::npos)
+        return std::nullopt;
+    return testing::windowArea(id);
+}
+
+struct MoveCount final : juce::ComponentListener
+{
+    void componentMovedOrResized(juce::Component&, bool, bool) override { ++moves; }
+    int moves = 0;
+};
+
+// A window manager held up (a busy machine) has not yet done what a dialog's window asked of it when JUCE reads the
+// window's place back from the X server (at a configure notice, here one the test sends): the server still holds the
+// place the window was made at. JUCE took that for the dialog's place and asked for it again at its first paint, and
+// the dialog opened at the screen's corner, or at the size it had before its buttons. The dialog keeps its place,
+// centred over the main window, and shows there once the window manager goes on. (On a display of its own, with
+// openbox.)
+TEST(JuceDialogs, UnderABusyWindowManagerADialogKeepsItsPlaceCentredOverTheMainWindow)
+{
+    if (const auto why = testing::whyNoXdotoolDisplay())
+        GTEST_SKIP() << *why;
+    testing::Openbox manager;
+    ASSERT_TRUE(manager.managing()) << "openbox manages the display";
+    juce::DocumentWindow mainWindow("Main", juce::Colours::black, 0);
+    mainWindow.setUsingNativeTitleBar(true);
+    mainWindow.setBounds(200, 150, 1000, 700);
+    mainWindow.setVisible(true);
+    const auto framedBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (! mainWindow.getPeer()->getFrameSizeIfPresent() && std::chrono::steady_clock::now() < framedBy)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_TRUE(mainWindow.getPeer()->getFrameSizeIfPresent()) << "openbox frames the main window";
+    const auto mainCentre = mainWindow.getScreenBounds().getCentre();
+    const auto folder = testing::makeUniqueTempFolder("tavo-busy-manager");
+    const testing::ScopedEnvironmentVariable home("HOME", folder.getFullPathName().toStdString());
+    const XEventQueueWatch xEvents; // as the app has it: X events taken off the socket by a round trip still come
+
+    struct Case
+    {
+        std::string name;
+        std::function<bool(juce::Component&)> isUp;
+        std::function<void(JuceDialogs&)> run;
+    };
+    const std::vector<Case> cases {
+        { "an alert", [](juce::Component& c) { return dynamic_cast<juce::AlertWindow*>(&c) != nullptr; },
+          [](JuceDialogs& dialogs) {
+              dialogs.runAlert({ Dialogs::AlertStyle::warning, "Guardar cambios en el setlist?", "Si sales...",
+                                 { "Guardar", "No guardar", "Cancelar" } });
+          } },
+        { "an open panel", [](juce::Component& c) { return dynamic_cast<juce::FileChooserDialogBox*>(&c) != nullptr; },
+          [](JuceDialogs& dialogs) { dialogs.runOpenPanel("tavo"); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        JuceDialogs dialogs([&mainWindow] { return &mainWindow; });
+        MoveCount readBacks;
+        juce::Rectangle<int> place, keptAt;
+        std::optional<juce::Rectangle<int>> lastShown;
+        manager.pause();
+        ModalScript script({
+            { "the dialog is up", c.isUp,
+              [&](juce::Component& dialog) {
+                  place = dialog.getBounds();
+                  dialog.addComponentListener(&readBacks);
+                  testing::sendWindowManagerConfigureReply(dialog.getPeer()->getNativeHandle(), place);
+              } },
+            { "JUCE has read its place back", [&](juce::Component&) { return readBacks.moves > 0; },
+              [&](juce::Component& dialog) {
+                  keptAt = dialog.getBounds();
+                  manager.resume();
+              } },
+            { "the window manager shows it at its place",
+              [&](juce::Component& dialog) {
+                  lastShown = shownAt(dialog);
+                  return lastShown == place;
+              },
+              [&](juce::Component& dialog) {
+                  dialog.removeComponentListener(&readBacks);
+                  dialog.exitModalState(0);
+              } },
+        });
+        c.run(dialogs);
+        manager.resume();
+        EXPECT_EQ(script.played().size(), 3u) << "the last place shown: " << (lastShown ? lastShown->toString() : "none");
+        EXPECT_EQ(keptAt, place) << "the place the dialog keeps, and asks for again at its first paint";
+        EXPECT_LE(std::abs(place.getCentreX() - mainCentre.x), 1) << place.toString();
+        EXPECT_LE(std::abs(place.getCentreY() - mainCentre.y), 1) << place.toString();
+    }
+    folder.deleteRecursively();
 }
 
 } // namespace

@@ -112,6 +112,7 @@ public:
     {
         if (pid > 0)
         {
+            ::kill(pid, SIGCONT);
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
         }
@@ -121,6 +122,19 @@ public:
 
     Openbox(const Openbox&) = delete;
     Openbox& operator=(const Openbox&) = delete;
+
+    // Holds the window manager still, as a busy machine holds it up: what the windows ask of it waits until it goes
+    // on.
+    void pause()
+    {
+        if (pid > 0)
+            ::kill(pid, SIGSTOP);
+    }
+    void resume()
+    {
+        if (pid > 0)
+            ::kill(pid, SIGCONT);
+    }
 
     bool managing() const
     {

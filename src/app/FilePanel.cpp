@@ -1,0 +1,120 @@
+#include "app/FilePanel.h"
+
+#include <functional>
+
+namespace tavo {
+
+namespace {
+
+int browserFlags(FilePanel::Kind kind)
+{
+    return (kind == FilePanel::Kind::save ? juce::FileBrowserComponent::saveMode
+                                          : juce::FileBrowserComponent::openMode)
+           | juce::FileBrowserComponent::canSelectFiles;
+}
+
+template <typename Type>
+Type* findChild(juce::Component& parent, const std::function<bool(Type&)>& matches)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*>(child); found != nullptr && matches(*found))
+            return found;
+        if (auto* found = findChild<Type>(*child, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// JUCE's dialog box, which takes the keyboard itself when its window is focused and so kept every key from the
+// fields (Return and Escape reached only its buttons' shortcuts): it hands the keyboard on to the field.
+class FilePanel::Box final : public juce::FileChooserDialogBox
+{
+public:
+    Box(Kind panelKind, const juce::String& title, juce::FileBrowserComponent& browser)
+        : juce::FileChooserDialogBox(title, {}, browser, false,
+                                     browser.findColour(juce::AlertWindow::backgroundColourId), nullptr),
+          kind(panelKind),
+          nameField(findChild<juce::TextEditor>(browser, [](juce::TextEditor&) { return true; })),
+          fileList(dynamic_cast<juce::Component*>(browser.getDisplayComponent()))
+    {
+        // Return belongs to the field that has the keyboard: the name field saves or opens the name, the list opens
+        // the selected file or goes into the selected folder. As a shortcut of the panel's button it also took the
+        // name as the list's folder changed under it.
+        const auto verb = browser.getActionVerb();
+        if (auto* button = findChild<juce::TextButton>(
+                *this, [&verb](juce::TextButton& b) { return b.getButtonText() == verb; }))
+            button->clearShortcuts();
+        if (nameField != nullptr)
+        {
+            nameField->setSelectAllWhenFocused(false);
+            // Escape goes on to the Cancel button's shortcut, also from the name field.
+            nameField->setEscapeAndReturnKeysConsumed(false);
+        }
+        setSize(600, 500);
+    }
+
+    void focusGained(FocusChangeType) override
+    {
+        auto* field = kind == Kind::save ? nameField : fileList;
+        if (field == nullptr || ! field->isShowing())
+            return;
+        field->grabKeyboardFocus();
+        if (kind == Kind::save && ! nameSelected)
+        {
+            nameSelected = true;
+            const auto name = nameField->getText();
+            const auto dot = name.lastIndexOfChar('.');
+            nameField->setHighlightedRegion({ 0, dot > 0 ? dot : name.length() });
+        }
+    }
+
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        // A name typed where no field takes text (the file list, a button) goes on in the name field.
+        const auto character = key.getTextCharacter();
+        const auto modifiers = key.getModifiers();
+        if (nameField != nullptr && ! nameField->hasKeyboardFocus(false) && character >= ' ' && character != 0x7f
+            && ! modifiers.isCommandDown() && ! modifiers.isCtrlDown() && ! modifiers.isAltDown())
+        {
+            nameField->grabKeyboardFocus();
+            // Typed over the field's text as the keys that follow are: JUCE's setText would put the text back, when
+            // its delayed notice comes, to what it set.
+            nameField->selectAll();
+            nameField->insertTextAtCaret(juce::String::charToString(character));
+            return true;
+        }
+        return juce::FileChooserDialogBox::keyPressed(key);
+    }
+
+private:
+    const Kind kind;
+    juce::TextEditor* const nameField;
+    juce::Component* const fileList;
+    bool nameSelected = false;
+};
+
+FilePanel::FilePanel(Kind kind, const juce::String& title, const juce::File& start, const juce::String& patterns)
+    : filter(patterns.containsNonWhitespaceChars() ? patterns : "*", {}, {}),
+      browser(browserFlags(kind), start, &filter, nullptr),
+      box(std::make_unique<Box>(kind, title, browser))
+{
+}
+
+FilePanel::~FilePanel() = default;
+
+juce::Component& FilePanel::window()
+{
+    return *box;
+}
+
+std::optional<juce::File> FilePanel::chosenFile() const
+{
+    if (browser.getNumSelectedFiles() == 0)
+        return std::nullopt;
+    return browser.getSelectedFile(0);
+}
+
+} // namespace tavo

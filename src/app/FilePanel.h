@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <optional>
+
+namespace tavo {
+
+// An open or a save panel: JUCE's file browser in its dialog box, with the keyboard where desktop panels have it.
+// As it takes the keyboard, a save panel hands it to the name field with the name selected up to its extension, so
+// a typed name replaces it and Return saves under it; an open panel hands it to the file list, where the arrows move
+// and Return opens the selected file (or folder), and a name typed there goes on in the name field, where Return
+// opens it. Tab moves between the fields, Escape cancels. The panel asks nothing: whoever runs it asks before a file
+// is overwritten. It is run by whoever shows it (runModalLoop on window(); 1 when a file was chosen).
+// Thread: message thread.
+class FilePanel
+{
+public:
+    enum class Kind
+    {
+        open,
+        save,
+    };
+
+    // A panel on the desktop, hidden, 600 × 500: its folder is `start`, or the folder of `start` with its name in
+    // the name field; it lists the folders and the files that match one of the patterns ("*.tavo;*.wav").
+    FilePanel(Kind kind, const juce::String& title, const juce::File& start, const juce::String& patterns);
+    ~FilePanel();
+    FilePanel(const FilePanel&) = delete;
+    FilePanel& operator=(const FilePanel&) = delete;
+
+    juce::Component& window();
+
+    // The file the panel answered with (its folder and the name field).
+    std::optional<juce::File> chosenFile() const;
+
+private:
+    class Box;
+
+    juce::WildcardFileFilter filter;
+    juce::FileBrowserComponent browser;
+    std::unique_ptr<Box> box;
+};
+
+} // namespace tavo

@@ -1,0 +1,241 @@
+// The real Tavo program's dialogs and alerts under a window manager (openbox), driven with xdotool as a
+// player would: the keys go wherever the window manager and Tavo put the keyboard, never to a window the test chose.
+#include "ScreenGrab.h"
+#include "TavoDriver.h"
+
+#include "controls/TavoLookAndFeel.h"
+#include "support/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace tavo::testing {
+namespace {
+
+// A setlist of one song, as a file holds it.
+const char* const setlistOfOneSong = R"([{"name": "Opening", "tempo_bpm": 96}])";
+
+class DialogsEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto why = whyNoWindowManagerRig())
+            GTEST_SKIP() << *why;
+        std::filesystem::create_directories(home);
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && tavo != nullptr)
+            std::printf("What Tavo printed:\n%s\n", readText(root / "tavo-output.txt").c_str());
+        tavo.reset();
+        std::filesystem::remove_all(root);
+    }
+
+    // Tavo, with its window in front and its menu bar up (the player has clicked into it).
+    void start()
+    {
+        tavo = std::make_unique<TavoProcess>(root, root / "tavo-output.txt");
+        ASSERT_TRUE(tavo->started());
+        window = waitForMainWindow(*tavo);
+        ASSERT_FALSE(window.empty()) << tavo->state();
+        ASSERT_TRUE(waitFor([&] { return menuBarShowsItsTitles(window); })) << pictureOfTheScreen();
+        xdotool("windowactivate --sync " + window);
+    }
+
+    // The window of Tavo's other than the main window and the one given (a dialog, an alert) once
+    // it shows; empty when none comes.
+    std::string waitForDialog(const std::string& besides = {})
+    {
+        std::string dialog;
+        waitFor([&] {
+            for (const auto& id : windowsOf(tavo->id()))
+                if (id != window && id != besides)
+                    dialog = id;
+            return ! dialog.empty();
+        });
+        return dialog;
+    }
+
+    bool waitForNoDialog()
+    {
+        return waitFor([&] { return windowsOf(tavo->id()).size() == 1; });
+    }
+
+    std::string recentHead() const
+    {
+        const auto list = nlohmann::json::parse(readText(root / "data" / "Tavo" / "recent_setlists.json"), nullptr, false);
+        return list.is_array() && ! list.empty() && list[0].is_string() ? list[0].get<std::string>() : std::string();
+    }
+
+    const std::filesystem::path root { makeUniqueTempFolder("tavo-dialogs-e2e").getFullPathName().toStdString() };
+    const std::filesystem::path home = root / "home";
+    std::unique_ptr<TavoProcess> tavo;
+    std::string window;
+};
+
+// Ctrl+S on a new setlist and Ctrl+Shift+S: the name typed as the panel opens replaces the name up to its extension,
+// and Return saves under it.
+TEST_F(DialogsEndToEnd, ANameTypedAsTheSavePanelOpensIsTheNameSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const struct
+    {
+        const char* keys;
+        const char* typed;
+        const char* file;
+    } cases[] = { { "ctrl+s", "gig", "gig.tavo" }, { "ctrl+shift+s", "encore", "encore.tavo" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.keys);
+        xdotool(std::string("key ") + c.keys);
+        ASSERT_FALSE(waitForDialog().empty()) << "the save panel opens";
+        xdotool(std::string("type ") + c.typed);
+        xdotool("key Return");
+        EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(home / c.file); }))
+            << "saved as " << c.file << "; the screen: " << pictureOfTheScreen();
+        ASSERT_TRUE(waitForNoDialog()) << pictureOfTheScreen();
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / "Untitled.tavo"));
+}
+
+// Ctrl+O: a name typed as the panel opens, or the file the arrows select, opens with Return (behind the save
+// question, answered Don't Save).
+TEST_F(DialogsEndToEnd, TheOpenPanelOpensANameTypedOrTheFileTheArrowsSelect)
+{
+    for (const auto* name : { "a.tavo", "b.tavo" })
+        writeText(home / name, setlistOfOneSong);
+    ASSERT_NO_FATAL_FAILURE(start());
+    const struct
+    {
+        const char* keys;
+        const char* file;
+    } cases[] = { { "type b.tavo", "b.tavo" }, { "key Down", "a.tavo" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.keys);
+        xdotool("key ctrl+o");
+        const auto panel = waitForDialog();
+        ASSERT_FALSE(panel.empty()) << "the open panel opens";
+        xdotool(c.keys);
+        xdotool("key Return");
+        ASSERT_FALSE(waitForDialog(panel).empty()) << "the save question before the setlist is replaced; the screen: "
+                                                   << pictureOfTheScreen();
+        xdotool("key ctrl+d");
+        EXPECT_TRUE(waitFor([&] { return recentHead() == (home / c.file).string(); }))
+            << c.file << " opens; the recent list heads with " << recentHead();
+        ASSERT_TRUE(waitForNoDialog()) << pictureOfTheScreen();
+    }
+}
+
+// The topmost of the windows the window manager stacks.
+std::string topmostWindow()
+{
+    std::stringstream list(output("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null"));
+    std::string last;
+    for (std::string item; std::getline(list, item, ',');)
+        last = item;
+    const auto hex = last.find("0x");
+    return hex == std::string::npos ? std::string() : std::to_string(std::strtoul(last.c_str() + hex, nullptr, 16));
+}
+
+struct DialogShown
+{
+    juce::Rectangle<int> area;
+    bool inFront = false, withTheKeyboard = false, painted = false;
+};
+
+DialogShown howItShows(const std::string& dialog)
+{
+    DialogShown shown;
+    shown.area = windowArea(dialog);
+    shown.inFront = topmostWindow() == dialog;
+    shown.withTheKeyboard = focusedWindow() == dialog;
+    // Its own background near its bottom-left corner (alerts and panels alike): the window has painted where it is.
+    const auto seen = screenPixels({ shown.area.getBottomLeft().translated(12, -12) }).front();
+    const auto background = TavoLookAndFeel::grey(30);
+    shown.painted = std::abs(seen.getRed() - background.getRed()) + std::abs(seen.getGreen() - background.getGreen())
+                        + std::abs(seen.getBlue() - background.getBlue())
+                    <= 6;
+    return shown;
+}
+
+// Each kind of dialog and alert, opened again and again as a player would, opens in front of the main window,
+// centred over it, whole (at the size it has every time), with the keyboard. They once opened at the screen's
+// top-left corner, behind the main window, or without their buttons, now and then.
+TEST_F(DialogsEndToEnd, EveryDialogAndAlertOpensInFrontCentredOverTheMainWindowWithTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    xdotool("key ctrl+s"); // a file of its own, so Save As proposes a name that exists
+    ASSERT_FALSE(waitForDialog().empty());
+    xdotool("type gig");
+    xdotool("key Return");
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(home / "gig.tavo"); })) << pictureOfTheScreen();
+    ASSERT_TRUE(waitForNoDialog());
+    const auto mainCentre = windowArea(window).getCentre();
+
+    struct Kind
+    {
+        std::string name;
+        std::string keys;      // what opens it
+        std::string closeKeys; // what closes it, and any panel it came from
+    };
+    const std::vector<Kind> kinds {
+        { "the new setlist's save question", "key ctrl+n", "key Escape" },
+        { "the quit question", "key ctrl+q", "key Escape" },
+        { "the save panel", "key ctrl+shift+s", "key Escape" },
+        { "the open panel", "key ctrl+o", "key Escape" },
+        { "File already exists", "key ctrl+shift+s", "key Escape" },
+    };
+    std::map<std::string, juce::Point<int>> sizes;
+    for (int round = 0; round < 4; ++round)
+        for (const auto& kind : kinds)
+        {
+            SCOPED_TRACE(kind.name + ", round " + std::to_string(round + 1));
+            xdotool(kind.keys);
+            auto dialog = waitForDialog();
+            ASSERT_FALSE(dialog.empty()) << pictureOfTheScreen();
+            std::string panel;
+            if (kind.name == "File already exists")
+            {
+                panel = dialog;
+                xdotool("key Return"); // the name proposed is the file's own
+                dialog = waitForDialog(panel);
+                ASSERT_FALSE(dialog.empty()) << pictureOfTheScreen();
+            }
+            DialogShown shown;
+            const auto showsRight = [&] {
+                shown = howItShows(dialog);
+                return shown.painted && shown.inFront && shown.withTheKeyboard
+                       && std::abs(shown.area.getCentreX() - mainCentre.x) <= 1
+                       && std::abs(shown.area.getCentreY() - mainCentre.y) <= 1;
+            };
+            EXPECT_TRUE(waitFor(showsRight, std::chrono::seconds(30)))
+                << "shown at " << shown.area.toString() << " (the main window's centre " << mainCentre.toString()
+                << "), in front: " << shown.inFront << ", with the keyboard: " << shown.withTheKeyboard
+                << ", painted: " << shown.painted << "; the screen: " << pictureOfTheScreen();
+            const auto size = shown.area.getBottomRight() - shown.area.getPosition();
+            if (const auto first = sizes.try_emplace(kind.name, size); ! first.second)
+            {
+                EXPECT_EQ(first.first->second, size) << "whole, as every time";
+            }
+            xdotool(kind.closeKeys);
+            if (! panel.empty())
+            {
+                // Declining goes back to a save panel, which Escape closes too.
+                ASSERT_FALSE(waitForDialog(dialog).empty());
+                xdotool("key Escape");
+            }
+            ASSERT_TRUE(waitForNoDialog()) << pictureOfTheScreen();
+        }
+}
+
+} // namespace
+} // namespace tavo::testing
