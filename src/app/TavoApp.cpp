@@ -9,6 +9,7 @@
 #include "app/TavoMainWindow.h"
 #include "app/TavoMenuBar.h"
 #include "app/TavoMenuController.h"
+#include "app/WindowPlacement.h"
 #include "engine/AudioEngine.h"
 #include "model/AppState.h"
 #include "model/SettingsStore.h"
@@ -84,11 +85,13 @@ TavoApp::TavoApp(Options appOptions)
     menus.onRebuildMenuBar = [this] { bar->refresh(); };
     menus.onOutputsListedLate = [this] { bar->showOpenMenuAgain(); };
     menus.terminate = [this] { requestQuit(); };
-    // The background video's panel opens as the app's other dialogs do.
+    // The background video's panel and the help window open as the app's other windows do.
     menusOwnVideoPanel = std::exchange(menus.chooseVideoFile, [this]() -> std::optional<std::string> {
         const auto file = dialogs.runOpenPanelForAny(videoFileExtensions());
         return file ? std::optional<std::string>(file->string()) : std::nullopt;
     });
+    menusOwnHelpWindow = std::exchange(
+        menus.showHelpWindow, [this](Language language, AppState::Colour accent) { showHelp(language, accent); });
 
     followSettings();
     openMainWindow();
@@ -99,9 +102,11 @@ TavoApp::~TavoApp()
     alive.reset();
     subscriptions.clear();
     closeMainWindow();
+    helpPlacement.reset();
     TavoHelpWindowController::shared().closeWindow();
     menus.onRebuildMenuBar = nullptr;
     menus.chooseVideoFile = std::move(menusOwnVideoPanel);
+    menus.showHelpWindow = std::move(menusOwnHelpWindow);
     menus.onOutputsListedLate = nullptr;
     menus.terminate = nullptr;
     bar.reset();
@@ -139,6 +144,9 @@ void TavoApp::openMainWindow()
     menus.projectionController().keyReleasesForTheMainWindow = [this] {
         if (window != nullptr)
             window->keyReleasedInAnotherWindow();
+    };
+    TavoHelpWindowController::shared().keysForTheMainWindow = [this](const juce::KeyPress& key) {
+        return window != nullptr && window->menuKeyFromAnotherWindow(key);
     };
     appearAfterFirstPaint();
 }
@@ -183,9 +191,18 @@ void TavoApp::mainWindowAppeared()
 void TavoApp::closeMainWindow()
 {
     menus.projectionController().keysForTheMainWindow = nullptr;
+    TavoHelpWindowController::shared().keysForTheMainWindow = nullptr;
     windowOpening.reset();
     appearanceFallback.cancel();
     window.reset();
+}
+
+void TavoApp::showHelp(Language language, AppState::Colour accent)
+{
+    auto& help = TavoHelpWindowController::shared();
+    help.show(language, accent);
+    if (auto* helpWindow = help.window())
+        helpPlacement = std::make_unique<WindowPlacement>(*helpWindow);
 }
 
 void TavoApp::mainWindowDidAppear()

@@ -6,6 +6,8 @@
 #include "engine/graph/EngineGraph.h"
 #include "engine/hosting/InstalledPluginScanner.h"
 #include "model/AppPaths.h"
+#include "model/AppState.h"
+#include "model/Language.h"
 #include "model/MainScheduler.h"
 
 #include <functional>
@@ -16,7 +18,6 @@
 
 namespace tavo {
 
-class AppState;
 class AudioEngine;
 class ContentView;
 class Dialogs;
@@ -26,6 +27,7 @@ class SettingsStore;
 class TavoMainWindow;
 class TavoMenuBar;
 class TavoMenuController;
+class WindowPlacement;
 
 // The application: it makes, in this order, the main scheduler, the settings store, the plug-in registry, the
 // one AppState (defaults, the four settings, recent setlists, the installed plug-ins: the cached list at once,
@@ -92,6 +94,8 @@ private:
     void mainWindowAppeared();
     void mainWindowDidAppear();
     void followSettings();
+    // Shows the help window and keeps it where it was shown until the window manager has shown it there.
+    void showHelp(Language language, AppState::Colour accent);
 
     Options options;
     XEventQueueWatch xEventQueue; // keys that round trips took off the X connection still reach the windows
@@ -109,7 +113,9 @@ private:
     TavoAppDelegate appDelegate;
     std::unique_ptr<TavoMenuBar> bar;
     std::unique_ptr<TavoMainWindow> window;
+    std::unique_ptr<WindowPlacement> helpPlacement;
     std::function<std::optional<std::string>()> menusOwnVideoPanel; // the menu's own, given back as the app ends
+    std::function<void(Language, AppState::Colour)> menusOwnHelpWindow;
     bool initialFrameApplied = false;
     std::shared_ptr<bool> windowOpening; // the open window's appearance is pending while false
     MainScheduler::Handle appearanceFallback;

@@ -111,21 +111,31 @@ ContentView* TavoMainWindow::contentView() const
 
 bool TavoMainWindow::keyFromAnotherWindow(const juce::KeyPress& key)
 {
+    return keyPassedOn(key, true);
+}
+
+bool TavoMainWindow::menuKeyFromAnotherWindow(const juce::KeyPress& key)
+{
+    return keyPassedOn(key, false);
+}
+
+bool TavoMainWindow::keyPassedOn(const juce::KeyPress& key, bool liveKeysToo)
+{
+    const auto command = menus != nullptr ? menus->commandManager().getKeyMappings()->findCommandForKeyPress(key) : 0;
+    if (! liveKeysToo && command == 0)
+        return false;
     if (commandsPassedOnAndWaiting > 0)
     {
         // A menu key passed on just before still waits (below): a key that follows it waits behind it, or a
         // digit pressed right after Ctrl+Shift+L would be taken before Live Mode is on, and lost.
-        juce::MessageManager::callAsync([window = SafePointer<TavoMainWindow>(this), key] {
+        juce::MessageManager::callAsync([window = SafePointer<TavoMainWindow>(this), key, liveKeysToo] {
             if (window != nullptr)
-                window->keyFromAnotherWindow(key);
+                window->keyPassedOn(key, liveKeysToo);
         });
         return true;
     }
-    if (auto* content = contentView(); content != nullptr && content->liveKeyFocus().keyNoControlUsed(key))
+    if (auto* content = contentView(); liveKeysToo && content != nullptr && content->liveKeyFocus().keyNoControlUsed(key))
         return true;
-    if (menus == nullptr)
-        return false;
-    const auto command = menus->commandManager().getKeyMappings()->findCommandForKeyPress(key);
     if (command == 0)
         return false;
     juce::ApplicationCommandTarget::InvocationInfo info(command);

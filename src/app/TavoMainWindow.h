@@ -40,6 +40,8 @@ public:
     // used. Keys passed on are taken in the order they were pressed: a menu key's command runs once the key's own
     // events are through, and the keys after it wait for it.
     bool keyFromAnotherWindow(const juce::KeyPress& key);
+    // The same for the menu bar's key equivalents alone (the help window, whose own keys scroll and close it).
+    bool menuKeyFromAnotherWindow(const juce::KeyPress& key);
     // A key released there: a live key let go acts again when pressed.
     void keyReleasedInAnotherWindow();
 
@@ -60,6 +62,7 @@ public:
                                                                     juce::BorderSize<int> frame);
 
 private:
+    bool keyPassedOn(const juce::KeyPress& key, bool liveKeysToo);
     std::optional<juce::BorderSize<int>> reportedFrame() const;
     void timerCallback() override;
 

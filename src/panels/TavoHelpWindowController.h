@@ -5,13 +5,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace tavo {
 
 // The one help window of the process. The first show makes it, titled with the help title in the language of
-// that show, 560 × 520 and centred; its close button only hides it. Every later show gives it a fresh help
-// view in the language and accent colour of that show and brings it to the front; its title stays as first made.
+// that show; its close button, Escape and Ctrl+W only hide it. Every show gives it a fresh help view in the language
+// and accent colour of that show, at the view's size (560 × 520), centred on its display when it was hidden, and
+// brings it to the front with the keyboard; its title stays as first made. The other keys that reach it and that
+// nothing in it uses go to keysForTheMainWindow (the menu bar's key equivalents).
 // Thread: message thread.
 class TavoHelpWindowController
 {
@@ -22,6 +25,9 @@ public:
     ~TavoHelpWindowController();
     TavoHelpWindowController(const TavoHelpWindowController&) = delete;
     TavoHelpWindowController& operator=(const TavoHelpWindowController&) = delete;
+
+    // Where keys pressed in the help window go when nothing in it uses them; answers whether the key was used.
+    std::function<bool(const juce::KeyPress&)> keysForTheMainWindow;
 
     void show(Language language, AppState::Colour accentColor);
     // Destroys the window (at shutdown, before the GUI goes).

@@ -1,7 +1,8 @@
-// The real Tavo program's dialogs and alerts under a window manager (openbox), driven with xdotool as a
+// The real Tavo program's dialogs, alerts and help window under a window manager (openbox), driven with xdotool as a
 // player would: the keys go wherever the window manager and Tavo put the keyboard, never to a window the test chose.
 #include "ScreenGrab.h"
 #include "TavoDriver.h"
+#include "WindowGeometryLog.h"
 
 #include "controls/TavoLookAndFeel.h"
 #include "support/UniqueTempFolder.h"
@@ -9,8 +10,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+// Xlib's macros (Status, None, Bool) stay below the other headers.
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -50,7 +55,7 @@ protected:
         xdotool("windowactivate --sync " + window);
     }
 
-    // The window of Tavo's other than the main window and the one given (a dialog, an alert) once
+    // The window of Tavo's other than the main window and the one given (a dialog, an alert, the help window) once
     // it shows; empty when none comes.
     std::string waitForDialog(const std::string& besides = {})
     {
@@ -235,6 +240,83 @@ TEST_F(DialogsEndToEnd, EveryDialogAndAlertOpensInFrontCentredOverTheMainWindowW
             }
             ASSERT_TRUE(waitForNoDialog()) << pictureOfTheScreen();
         }
+}
+
+// What the window manager's close button sends a window.
+void askToClose(const std::string& window)
+{
+    ::Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::strtoul(window.c_str(), nullptr, 10);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+// Ctrl+/ opens the help window at its size (560 × 520, never another, not even for a moment), centred on the
+// screen, with the keyboard, every time: also after Escape, Ctrl+W or its close button has closed it.
+TEST_F(DialogsEndToEnd, TheHelpWindowOpensAtItsSizeCentredEveryTimeAndEscapeOrCtrlWClosesIt)
+{
+    const WindowGeometryLog geometries;
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const auto screenCentre = display->totalArea.getCentre();
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& help)> close;
+    } closings[] = {
+        { "Escape", [](const std::string&) { xdotool("key Escape"); } },
+        { "Ctrl+W", [](const std::string&) { xdotool("key ctrl+w"); } },
+        { "its close button", [](const std::string& help) { askToClose(help); } },
+        { "Escape, again", [](const std::string&) { xdotool("key Escape"); } },
+    };
+    std::string help;
+    for (const auto& closing : closings)
+    {
+        SCOPED_TRACE(closing.name);
+        xdotool("key ctrl+slash");
+        help = waitForDialog();
+        ASSERT_FALSE(help.empty()) << pictureOfTheScreen();
+        juce::Rectangle<int> area;
+        EXPECT_TRUE(waitFor([&] {
+            area = windowArea(help);
+            return focusedWindow() == help && area.getWidth() == 560 && area.getHeight() == 520
+                   && std::abs(area.getCentreX() - screenCentre.x) <= 1
+                   && std::abs(area.getCentreY() - screenCentre.y) <= 1;
+        }, std::chrono::seconds(30)))
+            << "shown at " << area.toString() << ", the keyboard on " << focusedWindow() << " (the help window "
+            << help << "); the screen: " << pictureOfTheScreen();
+        closing.close(help);
+        ASSERT_TRUE(waitForNoDialog()) << "closed by " << closing.name << "; the screen: " << pictureOfTheScreen();
+    }
+    const auto sizes = geometries.sizesShown(help);
+    EXPECT_FALSE(sizes.empty()) << "the help window's sizes are seen";
+    for (const auto& size : sizes)
+        EXPECT_EQ(size, juce::Point<int>(560, 520)) << "every size the help window showed at";
+}
+
+// The menu keys pressed while the help window is in front act as in the main window: Ctrl+Q asks whether to save
+// before quitting, and Don't Save ends Tavo.
+TEST_F(DialogsEndToEnd, CtrlQInTheHelpWindowQuitsThroughTheSaveQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    xdotool("key ctrl+slash");
+    const auto help = waitForDialog();
+    ASSERT_FALSE(help.empty());
+    ASSERT_TRUE(waitFor([&] { return focusedWindow() == help; })) << "the help window has the keyboard";
+    xdotool("key ctrl+q");
+    ASSERT_FALSE(waitForDialog(help).empty()) << "the quit question; the screen: " << pictureOfTheScreen();
+    xdotool("key ctrl+d");
+    ASSERT_TRUE(waitFor([&] { return ! tavo->running(); })) << tavo->state() << "; " << pictureOfTheScreen();
+    EXPECT_EQ(tavo->exitCode(), std::optional<int>(0));
 }
 
 } // namespace
