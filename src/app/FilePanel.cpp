@@ -30,13 +30,14 @@ Type* findChild(juce::Component& parent, const std::function<bool(Type&)>& match
 
 // JUCE's dialog box, which takes the keyboard itself when its window is focused and so kept every key from the
 // fields (Return and Escape reached only its buttons' shortcuts): it hands the keyboard on to the field.
-class FilePanel::Box final : public juce::FileChooserDialogBox
+class FilePanel::Box final : public juce::FileChooserDialogBox, private juce::KeyListener
 {
 public:
     Box(Kind panelKind, const juce::String& title, juce::FileBrowserComponent& browser)
         : juce::FileChooserDialogBox(title, {}, browser, false,
                                      browser.findColour(juce::AlertWindow::backgroundColourId), nullptr),
           kind(panelKind),
+          files(browser),
           nameField(findChild<juce::TextEditor>(browser, [](juce::TextEditor&) { return true; })),
           fileList(dynamic_cast<juce::Component*>(browser.getDisplayComponent()))
     {
@@ -44,16 +45,26 @@ public:
         // the selected file or goes into the selected folder. As a shortcut of the panel's button it also took the
         // name as the list's folder changed under it.
         const auto verb = browser.getActionVerb();
-        if (auto* button = findChild<juce::TextButton>(
-                *this, [&verb](juce::TextButton& b) { return b.getButtonText() == verb; }))
-            button->clearShortcuts();
+        actionButton = findChild<juce::TextButton>(*this,
+                                                   [&verb](juce::TextButton& b) { return b.getButtonText() == verb; });
+        if (actionButton != nullptr)
+            actionButton->clearShortcuts();
         if (nameField != nullptr)
         {
             nameField->setSelectAllWhenFocused(false);
             // Escape goes on to the Cancel button's shortcut, also from the name field.
             nameField->setEscapeAndReturnKeysConsumed(false);
+            if (kind == Kind::open)
+                nameField->addKeyListener(this);
+            nameField->onReturnKey = [this, goToName = nameField->onReturnKey] { returnInNameField(goToName); };
         }
         setSize(600, 500);
+    }
+
+    ~Box() override
+    {
+        if (nameField != nullptr)
+            nameField->removeKeyListener(this);
     }
 
     void focusGained(FocusChangeType) override
@@ -90,7 +101,36 @@ public:
     }
 
 private:
+    // A path typed (not just a name) names the file to open or save, as on other desktops; JUCE's browser only goes
+    // to its folder and puts the name in the field.
+    void returnInNameField(const std::function<void()>& goToName)
+    {
+        const bool path = nameField->getText().containsChar(juce::File::getSeparatorChar());
+        if (goToName)
+            goToName();
+        if (! path || actionButton == nullptr)
+            return;
+        const auto file = files.getSelectedFile(0);
+        const bool named = kind == Kind::open ? file.existsAsFile()
+                                              : file.getParentDirectory().isDirectory() && ! file.isDirectory();
+        if (named)
+            actionButton->triggerClick();
+    }
+
+    // The arrows move through the open panel's file list also from its name field, where they have nothing to do.
+    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+    {
+        const bool arrow = key.isKeyCode(juce::KeyPress::upKey) || key.isKeyCode(juce::KeyPress::downKey)
+                           || key.isKeyCode(juce::KeyPress::pageUpKey) || key.isKeyCode(juce::KeyPress::pageDownKey);
+        if (! arrow || fileList == nullptr || ! fileList->isShowing())
+            return false;
+        fileList->grabKeyboardFocus();
+        return fileList->keyPressed(key);
+    }
+
     const Kind kind;
+    juce::FileBrowserComponent& files;
+    juce::TextButton* actionButton = nullptr;
     juce::TextEditor* const nameField;
     juce::Component* const fileList;
     bool nameSelected = false;

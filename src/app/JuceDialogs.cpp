@@ -112,8 +112,9 @@ std::optional<std::filesystem::path> JuceDialogs::runSavePanel(const std::string
         const auto chosen = panel.chosenFile();
         if (! chosen || *chosen == juce::File())
             return std::nullopt;
-        const auto file = chosen->hasFileExtension(ending) ? *chosen
-                                                           : chosen->getSiblingFile(chosen->getFileName() + "." + ending);
+        const auto file = chosen->hasFileExtension(ending)
+                              ? *chosen
+                              : chosen->getSiblingFile(chosen->getFileName() + "." + ending);
         // The name with the extension it gained is the file written. Declining goes back to choosing.
         if (file.exists() && ! confirmOverwrite(file))
         {

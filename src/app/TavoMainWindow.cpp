@@ -134,7 +134,8 @@ bool TavoMainWindow::keyPassedOn(const juce::KeyPress& key, bool liveKeysToo)
         });
         return true;
     }
-    if (auto* content = contentView(); liveKeysToo && content != nullptr && content->liveKeyFocus().keyNoControlUsed(key))
+    if (auto* content = contentView();
+        liveKeysToo && content != nullptr && content->liveKeyFocus().keyNoControlUsed(key))
         return true;
     if (command == 0)
         return false;

@@ -76,7 +76,8 @@ protected:
 
     std::string recentHead() const
     {
-        const auto list = nlohmann::json::parse(readText(root / "data" / "Tavo" / "recent_setlists.json"), nullptr, false);
+        const auto recent = root / "data" / "Tavo" / "recent_setlists.json";
+        const auto list = nlohmann::json::parse(readText(recent), nullptr, false);
         return list.is_array() && ! list.empty() && list[0].is_string() ? list[0].get<std::string>() : std::string();
     }
 

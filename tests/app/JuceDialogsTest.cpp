@@ -335,8 +335,11 @@ TEST(JuceDialogs, APanelTakesTheKeyboardAsItOpens)
     if (const auto why = testing::whyNoXdotoolDisplay())
         GTEST_SKIP() << *why;
     const auto folder = testing::makeUniqueTempFolder("tavo-panel-keys");
-    for (const auto* name : { "a.wav", "b.wav", "c.txt" })
+    for (const auto* name : { "a.wav", "b.wav", "c.txt", "sub/d.wav" })
+    {
+        ASSERT_TRUE(folder.getChildFile(name).getParentDirectory().createDirectory());
         ASSERT_TRUE(folder.getChildFile(name).replaceWithText("x"));
+    }
     const testing::ScopedEnvironmentVariable home("HOME", folder.getFullPathName().toStdString());
     const XEventQueueWatch xEvents; // as the app has it: X events taken off the socket by a round trip still come
     struct Case
@@ -363,9 +366,21 @@ TEST(JuceDialogs, APanelTakesTheKeyboardAsItOpens)
               press(panel, { returnKey });
           },
           folder.getChildFile("b.wav") },
+        { "open: a path typed and Return", false,
+          [](juce::Component& panel, juce::TextEditor*) {
+              press(panel, typed("sub/d.wav"));
+              press(panel, { returnKey });
+          },
+          folder.getChildFile("sub/d.wav") },
         { "open: the arrows and Return", false,
           [](juce::Component& panel, juce::TextEditor*) { press(panel, { downKey, downKey, returnKey }); },
           folder.getChildFile("b.wav") },
+        { "open: the arrows also after a name typed", false,
+          [](juce::Component& panel, juce::TextEditor*) {
+              press(panel, typed("x"));
+              press(panel, { downKey, returnKey });
+          },
+          folder.getChildFile("a.wav") },
         { "open: Tab to another field and back", false,
           [](juce::Component& panel, juce::TextEditor*) {
               auto* list = juce::Component::getCurrentlyFocusedComponent();
@@ -488,7 +503,8 @@ TEST(JuceDialogs, UnderABusyWindowManagerADialogKeepsItsPlaceCentredOverTheMainW
         });
         c.run(dialogs);
         manager.resume();
-        EXPECT_EQ(script.played().size(), 3u) << "the last place shown: " << (lastShown ? lastShown->toString() : "none");
+        EXPECT_EQ(script.played().size(), 3u)
+            << "the last place shown: " << (lastShown ? lastShown->toString() : "none");
         EXPECT_EQ(keptAt, place) << "the place the dialog keeps, and asks for again at its first paint";
         EXPECT_LE(std::abs(place.getCentreX() - mainCentre.x), 1) << place.toString();
         EXPECT_LE(std::abs(place.getCentreY() - mainCentre.y), 1) << place.toString();
