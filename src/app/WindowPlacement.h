@@ -29,9 +29,6 @@ public:
     WindowPlacement(const WindowPlacement&) = delete;
     WindowPlacement& operator=(const WindowPlacement&) = delete;
 
-    // Whether the window has shown at its place (or the watch ended otherwise).
-    bool settled() const { return done; }
-
     // A window of this size centred over the component (the main window), inside the visible area of its display;
     // over the main display's visible area when there is no component showing.
     static juce::Rectangle<int> centredOver(const juce::Component* over, juce::Point<int> size);
