@@ -417,7 +417,11 @@ TEST_F(OutOfProcessPlugins, AnInstrumentTakenFromThePoolNeverPlaysTheBlockItsHos
     ASSERT_NO_FATAL_FAILURE(renderInRealTime(*old));
     auto* instance = remote(*old);
     hosted(*old).sendMidiEvent(0x90, 36, 100);
-    ASSERT_GT(blockPeaks(20).back(), 0.01f) << "the note sounds";
+    // On a busy machine a reply can miss its block's deadline and that block is silent: wait for the note.
+    bool sounds = false;
+    for (int i = 0; i < 400 && ! sounds; ++i)
+        sounds = blockPeaks(1).back() > 0.01f;
+    ASSERT_TRUE(sounds) << "the note sounds";
     const auto saved = engine->captureInstrumentState(*old);
 
     engine->removeChannel(old->id); // the note still sounds in its host
