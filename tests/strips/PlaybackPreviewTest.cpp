@@ -16,18 +16,18 @@
 namespace tavo::testing {
 namespace {
 
-// The preview plays through the output device the engine has open: here a real JACK server (the dummy driver
-// the test command starts). The playhead follows the scheduler's clock, which the test moves by hand.
+// The preview plays through the output device the engine has open: here a real JACK server with the dummy driver,
+// the test's own, so no other test's clients come and go on it while this one opens and closes its own. The
+// playhead follows the scheduler's clock, which the test moves by hand.
 class PlaybackPreview : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        std::string why;
-        if (! jackServerReachable(why))
+        if (! server.ready())
         {
-            std::cout << "Skipping the preview test: " << why << std::endl;
-            GTEST_SKIP() << why;
+            std::cout << "Skipping the preview test: " << server.why() << std::endl;
+            GTEST_SKIP() << server.why();
         }
         EngineGraph::Options options;
         options.rendering = EngineGraph::Options::Rendering::device;
@@ -83,6 +83,7 @@ protected:
         return loudest;
     }
 
+    PrivateJackServer server; // outlives the engine's client
     VirtualScheduler scheduler;
     std::shared_ptr<AudioEngine> engine;
     juce::File folder = makeUniqueTempFolder("tavo-preview-test");

@@ -29,24 +29,22 @@ inline std::string jackDoesNotAnswerLine()
            + "\") does not answer: JACK outputs are not listed until it does\n";
 }
 
-// Whether a JACK server answers: JUCE's JACK type lists the server's clients only when one runs.
-// The test command starts one with the dummy driver; elsewhere the device tests skip with the reason.
+// Whether a JACK server answers, asked through jack_lsp in a process of its own. A JACK client opened and closed in
+// the test's process could hang there: libjack's close can leave its own lock held for good when other clients
+// come and go on the server at that moment, and then it and every later client of the process wait for ever. A
+// look that hangs is given up after 10 s and made again. The test command starts a server with the dummy driver;
+// elsewhere the device tests skip with the reason.
 inline bool jackServerReachable(std::string& why)
 {
-    juce::AudioDeviceManager probe;
-    for (auto* type : probe.getAvailableDeviceTypes())
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
-        if (type->getTypeName() != "JACK")
-            continue;
-        type->scanForDevices();
-        if (type->getDeviceNames(false).isEmpty())
-        {
-            why = "JACK lists no output: no JACK server is running (start one with: jackd -d dummy -r 48000 -p 128)";
-            return false;
-        }
-        return true;
+        const int status = std::system("JACK_NO_START_SERVER=1 timeout 10 jack_lsp >/dev/null 2>&1");
+        if (status == 0)
+            return true;
+        if (! WIFEXITED(status) || WEXITSTATUS(status) != 124)
+            break; // answered that no server runs (or no jack_lsp to ask)
     }
-    why = "this build has no JACK device type";
+    why = "no JACK server answers (start one with: jackd -d dummy -r 48000 -p 128)";
     return false;
 }
 
