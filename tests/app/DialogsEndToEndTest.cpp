@@ -69,6 +69,16 @@ protected:
         return dialog;
     }
 
+    // The dialog once it shows and has the keyboard, as a player sees it come up before typing: on a busy machine
+    // the window manager hands the keyboard over a moment after it shows. Empty when none comes.
+    std::string waitForDialogWithTheKeyboard()
+    {
+        const auto dialog = waitForDialog();
+        if (! dialog.empty())
+            waitFor([&] { return focusedWindow() == dialog; });
+        return dialog;
+    }
+
     bool waitForNoDialog()
     {
         return waitFor([&] { return windowsOf(tavo->id()).size() == 1; });
@@ -102,7 +112,7 @@ TEST_F(DialogsEndToEnd, ANameTypedAsTheSavePanelOpensIsTheNameSaved)
     {
         SCOPED_TRACE(c.keys);
         xdotool(std::string("key ") + c.keys);
-        ASSERT_FALSE(waitForDialog().empty()) << "the save panel opens";
+        ASSERT_FALSE(waitForDialogWithTheKeyboard().empty()) << "the save panel opens";
         xdotool(std::string("type ") + c.typed);
         xdotool("key Return");
         EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(home / c.file); }))
@@ -128,7 +138,7 @@ TEST_F(DialogsEndToEnd, TheOpenPanelOpensANameTypedOrTheFileTheArrowsSelect)
     {
         SCOPED_TRACE(c.keys);
         xdotool("key ctrl+o");
-        const auto panel = waitForDialog();
+        const auto panel = waitForDialogWithTheKeyboard();
         ASSERT_FALSE(panel.empty()) << "the open panel opens";
         xdotool(c.keys);
         xdotool("key Return");

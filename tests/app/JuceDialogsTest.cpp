@@ -117,18 +117,26 @@ public:
     const std::vector<std::string>& played() const { return done; }
 
 private:
-    void poll(int attempts = 2000)
+    // Each step waits at most a minute for its dialog (a hang guard: a busy machine's look at a window can take a
+    // while).
+    static std::chrono::steady_clock::time_point giveUpAt()
     {
-        juce::Timer::callAfterDelay(5, [this, attempts, alive = alive] {
+        return std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    }
+
+    void poll(std::chrono::steady_clock::time_point giveUp = giveUpAt())
+    {
+        juce::Timer::callAfterDelay(5, [this, giveUp, alive = alive] {
             if (! *alive)
                 return;
+            const bool waiting = std::chrono::steady_clock::now() < giveUp;
             if (done.size() == script.size())
             {
                 // Every step played: a dialog the last one did not close must not hang the test.
                 if (juce::Component::getCurrentlyModalComponent() == nullptr)
                     return;
-                if (attempts > 0)
-                    poll(attempts - 1);
+                if (waiting)
+                    poll(giveUp);
                 else
                     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
                 return;
@@ -141,8 +149,8 @@ private:
                 step.act(*top);
                 poll();
             }
-            else if (attempts > 0)
-                poll(attempts - 1);
+            else if (waiting)
+                poll(giveUp);
             else
                 juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         });
@@ -398,10 +406,17 @@ TEST(JuceDialogs, APanelTakesTheKeyboardAsItOpens)
     {
         JuceDialogs dialogs; // its panels open in the home folder at first
         ModalScript script({ { c.name,
-                               [](juce::Component& panel) {
+                               [&c](juce::Component& panel) {
                                    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                                   // An open panel's list fills in the background, and the list clears its
+                                   // selection as it first shows the folder: the player sees the three rows (sub,
+                                   // a.wav, b.wav) before moving through them.
+                                   auto* list = findChild<juce::ListBox>(panel);
+                                   const bool listed = c.save || (list != nullptr
+                                                                  && list->getViewport()->getViewedComponent()->getHeight()
+                                                                         >= 3 * list->getRowHeight());
                                    return dynamic_cast<juce::FileChooserDialogBox*>(&panel) != nullptr
-                                          && focused != nullptr && panel.isParentOf(focused);
+                                          && focused != nullptr && panel.isParentOf(focused) && listed;
                                },
                                [&c](juce::Component& panel) {
                                    c.keys(panel, dynamic_cast<juce::TextEditor*>(
@@ -443,18 +458,33 @@ TEST(JuceDialogs, UnderABusyWindowManagerADialogKeepsItsPlaceCentredOverTheMainW
         GTEST_SKIP() << *why;
     testing::Openbox manager;
     ASSERT_TRUE(manager.managing()) << "openbox manages the display";
+    // As the app has it from its start: X events taken off the socket by a round trip (the frame's, too) still come.
+    const XEventQueueWatch xEvents;
     juce::DocumentWindow mainWindow("Main", juce::Colours::black, 0);
     mainWindow.setUsingNativeTitleBar(true);
     mainWindow.setBounds(200, 150, 1000, 700);
     mainWindow.setVisible(true);
+    // Framed and shown where it was put (JUCE may take an older place the server reported as openbox framed it).
+    const juce::Rectangle<int> mainPlace(200, 150, 1000, 700);
+    const auto framed = [&] {
+        return mainWindow.getPeer()->getFrameSizeIfPresent() && shownAt(mainWindow) == mainPlace;
+    };
     const auto framedBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (! mainWindow.getPeer()->getFrameSizeIfPresent() && std::chrono::steady_clock::now() < framedBy)
+    for (auto wakeAt = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+         ! framed() && std::chrono::steady_clock::now() < framedBy;)
+    {
+        if (mainWindow.getBounds() != mainPlace)
+            mainWindow.setBounds(mainPlace);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    ASSERT_TRUE(mainWindow.getPeer()->getFrameSizeIfPresent()) << "openbox frames the main window";
-    const auto mainCentre = mainWindow.getScreenBounds().getCentre();
+        if (std::chrono::steady_clock::now() > wakeAt)
+        {
+            manager.wake();
+            wakeAt = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        }
+    }
+    ASSERT_TRUE(framed()) << "openbox frames the main window at its place";
     const auto folder = testing::makeUniqueTempFolder("tavo-busy-manager");
     const testing::ScopedEnvironmentVariable home("HOME", folder.getFullPathName().toStdString());
-    const XEventQueueWatch xEvents; // as the app has it: X events taken off the socket by a round trip still come
 
     struct Case
     {
@@ -477,11 +507,16 @@ TEST(JuceDialogs, UnderABusyWindowManagerADialogKeepsItsPlaceCentredOverTheMainW
         JuceDialogs dialogs([&mainWindow] { return &mainWindow; });
         MoveCount readBacks;
         juce::Rectangle<int> place, keptAt;
+        juce::Point<int> mainCentre;
         std::optional<juce::Rectangle<int>> lastShown;
+        std::chrono::steady_clock::time_point wakeAt;
         manager.pause();
         ModalScript script({
             { "the dialog is up", c.isUp,
               [&](juce::Component& dialog) {
+                  // Where the main window is as the dialog opens: openbox may still move it down by its title bar
+                  // while the test starts.
+                  mainCentre = mainWindow.getScreenBounds().getCentre();
                   place = dialog.getBounds();
                   dialog.addComponentListener(&readBacks);
                   testing::sendWindowManagerConfigureReply(dialog.getPeer()->getNativeHandle(), place);
@@ -490,10 +525,16 @@ TEST(JuceDialogs, UnderABusyWindowManagerADialogKeepsItsPlaceCentredOverTheMainW
               [&](juce::Component& dialog) {
                   keptAt = dialog.getBounds();
                   manager.resume();
+                  wakeAt = std::chrono::steady_clock::now() + std::chrono::seconds(1);
               } },
             { "the window manager shows it at its place",
               [&](juce::Component& dialog) {
                   lastShown = shownAt(dialog);
+                  if (lastShown != place && std::chrono::steady_clock::now() > wakeAt)
+                  {
+                      manager.wake();
+                      wakeAt = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                  }
                   return lastShown == place;
               },
               [&](juce::Component& dialog) {

@@ -136,6 +136,16 @@ public:
             ::kill(pid, SIGCONT);
     }
 
+    // Has openbox look at its X connection again. Started a moment before a window maps, on a busy machine, it can
+    // leave the window's requests in its queue until the server sends it something more, and the window stays
+    // unmapped meanwhile: a property changed on the root window is that something.
+    void wake() const
+    {
+        if (pid > 0)
+            commandOutput("xprop -root -f _TAVO_TEST_WAKE 32c -set _TAVO_TEST_WAKE " + std::to_string(++wakes)
+                          + " 2>/dev/null");
+    }
+
     bool managing() const
     {
         return pid > 0
@@ -152,6 +162,7 @@ private:
     }
 
     pid_t pid = -1;
+    mutable int wakes = 0;
     juce::File config;
     std::string configPath;
 };
