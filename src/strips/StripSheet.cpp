@@ -58,6 +58,18 @@ void StripSheet::mouseUp(const juce::MouseEvent&)
         grabKeyboardFocus();
 }
 
+void StripSheet::focusOfChildComponentChanged(FocusChangeType cause)
+{
+    // A window opened from a button (a file panel) takes the keyboard, and as this window gets it back, JUCE hands it
+    // to where it was when it left: that button, pressed again by Return. The sheet takes it, as after a click.
+    // Tab and clicks still reach the buttons.
+    if (cause != focusChangedDirectly)
+        return;
+    auto* focused = getCurrentlyFocusedComponent();
+    if (dynamic_cast<juce::Button*>(focused) != nullptr && isParentOf(focused))
+        grabKeyboardFocus();
+}
+
 bool StripSheet::keyPressed(const juce::KeyPress& key)
 {
     // Keys that came up through the editor have been offered to it already.

@@ -10,8 +10,9 @@ namespace tavo {
 // (the rest of the window takes no clicks or keys). It holds any component; the editor's own Apply and Cancel
 // decide when it closes, through the owner that presented it. Closing hides it at once and deletes it on a
 // later turn of the message loop, so an editor may close its sheet from inside its own button's click.
-// As in a dialog, the keyboard stays with the sheet when a button in it is clicked, and the keys that reach the
-// sheet go to its editor (whose Escape and Return are its Cancel and Apply); a text field keeps its own keys.
+// As in a dialog, the keyboard stays with the sheet when a button in it is clicked (also once a window the button
+// opened has closed), and the keys that reach the sheet go to its editor (whose Escape and Return are its Cancel
+// and Apply); a text field keeps its own keys.
 // Thread: message thread only.
 class StripSheet final : public juce::Component
 {
@@ -31,6 +32,7 @@ public:
     void parentSizeChanged() override;
     void mouseDown(const juce::MouseEvent&) override {}
     void mouseUp(const juce::MouseEvent&) override;
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
     bool keyPressed(const juce::KeyPress&) override;
 
 private:

@@ -167,7 +167,8 @@ TEST_F(PlaybackEditorSheet, AFileThatDoesNotOpenShowsTheErrorAndChangesNothingOn
 }
 
 // As in a dialog, Escape is Cancel and Return is Apply while Apply is enabled, wherever the keyboard is in the
-// sheet: the Select button clicked last does not take Return for itself. Keys and clicks come through the window.
+// sheet: the Select button clicked last does not take Return for itself, also when the keyboard comes back to the
+// window after the file panel. Keys and clicks come through the window.
 TEST_F(PlaybackEditorSheet, EscapeCancelsAndReturnAppliesWhenApplyIsEnabled)
 {
     if (std::getenv("DISPLAY") == nullptr)
@@ -193,6 +194,9 @@ TEST_F(PlaybackEditorSheet, EscapeCancelsAndReturnAppliesWhenApplyIsEnabled)
 
     auto& editor = openFromPicker(strip);
     nextChosenFile = toneFile("tone.wav", 1.0).getFullPathName().toStdString();
+    // The file panel is a window of its own: the keyboard leaves this window while the panel is open, and the window
+    // manager hands it back once the panel has closed, after the click is through.
+    whileAPanelIsOpen = [peer] { peer->handleFocusLoss(); };
     const auto select = root.getLocalPoint(&editor.selectFileButton(),
                                            editor.selectFileButton().getLocalBounds().getCentre()).toFloat();
     const auto now = juce::Time::currentTimeMillis();
@@ -201,6 +205,7 @@ TEST_F(PlaybackEditorSheet, EscapeCancelsAndReturnAppliesWhenApplyIsEnabled)
                            juce::MouseInputSource::defaultPressure, 0.0f, now);
     peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, select, juce::ModifierKeys(),
                            juce::MouseInputSource::defaultPressure, 0.0f, now + 40);
+    peer->handleFocusGain();
     settle(3);
     ASSERT_EQ(editor.fileNameText(), "tone.wav");
     press(juce::KeyPress::returnKey);

@@ -62,6 +62,8 @@ protected:
                               },
                               [this]() -> std::optional<std::string> {
                                   ++openPanels;
+                                  if (whileAPanelIsOpen)
+                                      whileAPanelIsOpen();
                                   return nextChosenFile;
                               },
                               nullptr };
@@ -159,6 +161,7 @@ protected:
     Observable<std::optional<MidiControlTarget>> pendingTarget;
     std::optional<std::string> nextChosenFile;
     int openPanels = 0;
+    std::function<void()> whileAPanelIsOpen; // runs as the panel shows, before it answers
     std::vector<std::string> commands;
     juce::Component root;
     std::vector<std::unique_ptr<ChannelStripView>> strips;
