@@ -49,6 +49,15 @@ StripSheet::~StripSheet()
         exitModalState(0);
 }
 
+void StripSheet::mouseEnter(const juce::MouseEvent& e)
+{
+    // A click on a button leaves the keyboard with the sheet, as in a dialog: a button that took it would be pressed
+    // again by Return, and JUCE hands the keyboard back to it whenever this window gets it back (after a file panel
+    // the button opened, say). Set as the pointer comes over the button, before any click on it.
+    if (auto* button = dynamic_cast<juce::Button*>(e.eventComponent); button != nullptr && isParentOf(button))
+        button->setMouseClickGrabsKeyboardFocus(false);
+}
+
 void StripSheet::mouseUp(const juce::MouseEvent&)
 {
     // A clicked button takes the keyboard, and Return would then press it again: the sheet takes it back once

@@ -31,6 +31,7 @@ public:
     void resized() override;
     void parentSizeChanged() override;
     void mouseDown(const juce::MouseEvent&) override {}
+    void mouseEnter(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent&) override;
     void focusOfChildComponentChanged(FocusChangeType cause) override;
     bool keyPressed(const juce::KeyPress&) override;
