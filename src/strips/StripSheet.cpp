@@ -70,8 +70,8 @@ void StripSheet::mouseUp(const juce::MouseEvent&)
 void StripSheet::focusOfChildComponentChanged(FocusChangeType cause)
 {
     // A window opened from a button (a file panel) takes the keyboard, and as this window gets it back, JUCE hands it
-    // to where it was when it left: that button, pressed again by Return. The sheet takes it, as after a click.
-    // Tab and clicks still reach the buttons.
+    // to where it was when it left: a button that had it (reached with Tab, say) would be pressed again by Return.
+    // The sheet takes it, as after a click. Tab still reaches the buttons.
     if (cause != focusChangedDirectly)
         return;
     auto* focused = getCurrentlyFocusedComponent();
