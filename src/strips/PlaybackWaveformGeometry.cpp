@@ -61,4 +61,16 @@ double PlaybackWaveformGeometry::labelChipLeft(double markerX, double chipWidth,
     return std::max(std::min(markerX - chipWidth / 2.0, width - chipWidth), 0.0);
 }
 
+std::pair<double, double> PlaybackWaveformGeometry::labelChipLefts(double entryX, double entryWidth, double exitX,
+                                                                   double exitWidth, double width)
+{
+    const double entryLeft = labelChipLeft(entryX, entryWidth, width);
+    const double exitLeft = labelChipLeft(exitX, exitWidth, width);
+    if (entryLeft + entryWidth + chipGap <= exitLeft)
+        return { entryLeft, exitLeft };
+    const double pairWidth = entryWidth + chipGap + exitWidth;
+    const double left = labelChipLeft((entryX + exitX) / 2.0, pairWidth, width);
+    return { left, left + entryWidth + chipGap };
+}
+
 } // namespace tavo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tavo {
@@ -39,6 +40,15 @@ struct PlaybackWaveformGeometry
     // The left edge of a marker's label chip: centred on the marker, but kept inside a strip `width` wide so the
     // label shows whole at either end (from 0 when the chip is wider than the strip).
     static double labelChipLeft(double markerX, double chipWidth, double width);
+
+    // The left edges of the entry's and the exit's chips: each as labelChipLeft places it, unless the two would
+    // overlap (markers close together), when they sit side by side, the entry's first, centred between the markers
+    // and kept inside the strip.
+    static std::pair<double, double> labelChipLefts(double entryX, double entryWidth, double exitX, double exitWidth,
+                                                    double width);
+
+    // The gap between two chips set side by side.
+    static constexpr double chipGap = 2.0;
 };
 
 } // namespace tavo

@@ -76,19 +76,30 @@ void PlaybackWaveformView::paint(juce::Graphics& g)
     g.setColour(juce::Colours::white.withAlpha(0.95f));
     g.fillRect(juce::Rectangle<float>(playheadX, 0.0f, 2.0f, height));
 
-    drawMarker(g, entryLabel, entryX);
-    drawMarker(g, exitLabel, exitX);
+    // Markers close together set their labels side by side, so both show whole.
+    const auto [entryChipX, exitChipX] = Geometry::labelChipLefts(entryX, chipWidth(entryLabel), exitX,
+                                                                  chipWidth(exitLabel), static_cast<double>(getWidth()));
+    drawMarker(g, entryLabel, entryX, static_cast<float>(entryChipX));
+    drawMarker(g, exitLabel, exitX, static_cast<float>(exitChipX));
 }
 
-void PlaybackWaveformView::drawMarker(juce::Graphics& g, const juce::String& label, float x) const
+float PlaybackWaveformView::chipWidth(const juce::String& label)
+{
+    return labelFont().getStringWidthFloat(label) + 10.0f;
+}
+
+juce::Font PlaybackWaveformView::labelFont()
+{
+    return TavoLookAndFeel::font(8.0f, TavoLookAndFeel::Weight::bold);
+}
+
+void PlaybackWaveformView::drawMarker(juce::Graphics& g, const juce::String& label, float x, float chipX) const
 {
     const float height = static_cast<float>(getHeight());
-    const auto font = TavoLookAndFeel::font(8.0f, TavoLookAndFeel::Weight::bold);
-    const float chipWidth = font.getStringWidthFloat(label) + 10.0f;
+    const auto font = labelFont();
     // The 42-wide column is centred on (x, height / 2): gap 6, chip 14, stem height − 24, handle 14.
     float y = height / 2.0f - (6.0f + 14.0f + (height - 24.0f) + 14.0f) / 2.0f + 6.0f;
-    const auto chipX = static_cast<float>(Geometry::labelChipLeft(x, chipWidth, static_cast<double>(getWidth())));
-    const auto chip = juce::Rectangle<float>(chipX, y, chipWidth, 14.0f);
+    const auto chip = juce::Rectangle<float>(chipX, y, chipWidth(label), 14.0f);
     g.setColour(accent);
     g.fillRoundedRectangle(chip, 3.0f);
     g.setColour(juce::Colours::black);

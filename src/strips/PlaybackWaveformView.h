@@ -39,7 +39,9 @@ public:
 
 private:
     void dragStep(float x, float startX);
-    void drawMarker(juce::Graphics& g, const juce::String& label, float x) const;
+    void drawMarker(juce::Graphics& g, const juce::String& label, float x, float chipX) const;
+    static float chipWidth(const juce::String& label);
+    static juce::Font labelFont();
     double axis() const;
 
     PlaybackEditorState& state;

@@ -288,6 +288,21 @@ TEST_F(PlaybackEditorSheet, TheMarkerLabelsShowWholeWhereverTheMarkersAre)
     EXPECT_NEAR(atTheEnds[0].getLength(), inside[0].getLength(), 2) << "\"Entry\" whole at the left end";
     EXPECT_GE(atTheEnds[1].getEnd(), wave.getWidth() - 1);
     EXPECT_NEAR(atTheEnds[1].getLength(), inside[1].getLength(), 2) << "\"Exit\" whole at the right end";
+
+    // Markers close together, or on one spot (at either end too): both labels whole, side by side, "Entry" first.
+    for (const auto& [entry, exit] : { std::pair { 1.0, 1.05 }, std::pair { 1.0, 1.0 }, std::pair { 0.0, 0.0 },
+                                      std::pair { 1.97, 2.0 } })
+    {
+        SCOPED_TRACE(juce::String(entry) + " to " + juce::String(exit));
+        editor.state().startTime = entry;
+        editor.state().endTime = exit;
+        const auto close = chips();
+        ASSERT_EQ(close.size(), 2u) << "two chips, apart";
+        EXPECT_NEAR(close[0].getLength(), inside[0].getLength(), 2) << "\"Entry\" whole";
+        EXPECT_NEAR(close[1].getLength(), inside[1].getLength(), 2) << "\"Exit\" whole";
+        EXPECT_GE(close[0].getStart(), 0);
+        EXPECT_LE(close[1].getEnd(), wave.getWidth());
+    }
 }
 
 } // namespace
