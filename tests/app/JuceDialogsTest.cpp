@@ -4,6 +4,7 @@
 #include "app/JuceDialogs.h"
 #include "app/XEventQueueWatch.h"
 #include "controls/TavoLookAndFeel.h"
+#include "support/ComponentSearch.h"
 #include "support/Openbox.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/UniqueTempFolder.h"
@@ -161,22 +162,9 @@ private:
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
-template <typename Type>
-Type* findChild(juce::Component& parent, const std::function<bool(Type&)>& matches = [](Type&) { return true; })
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*>(child); found != nullptr && matches(*found))
-            return found;
-        if (auto* found = findChild<Type>(*child, matches))
-            return found;
-    }
-    return nullptr;
-}
-
 void clickButton(juce::Component& parent, const juce::String& text)
 {
-    auto* button = findChild<juce::Button>(parent, [&](juce::Button& b) { return b.getButtonText() == text; });
+    auto* button = testing::findFirst<juce::Button>(parent, [&](juce::Button& b) { return b.getButtonText() == text; });
     ASSERT_NE(button, nullptr) << text;
     button->triggerClick();
 }
@@ -186,7 +174,7 @@ ModalScript::Step typeIntoTheSavePanel(const juce::File& file)
     return { "save panel: " + file.getFileName().toStdString(),
              [](juce::Component& c) { return dynamic_cast<juce::FileChooserDialogBox*>(&c) != nullptr; },
              [file](juce::Component& panel) {
-                 findChild<juce::FileBrowserComponent>(panel)->setFileName(file.getFullPathName());
+                 testing::findFirst<juce::FileBrowserComponent>(panel)->setFileName(file.getFullPathName());
                  clickButton(panel, "Save");
              } };
 }
@@ -411,10 +399,12 @@ TEST(JuceDialogs, APanelTakesTheKeyboardAsItOpens)
                                    // An open panel's list fills in the background, and the list clears its
                                    // selection as it first shows the folder: the player sees the three rows (sub,
                                    // a.wav, b.wav) before moving through them.
-                                   auto* list = findChild<juce::ListBox>(panel);
-                                   const bool listed = c.save || (list != nullptr
-                                                                  && list->getViewport()->getViewedComponent()->getHeight()
-                                                                         >= 3 * list->getRowHeight());
+                                   auto* list = testing::findFirst<juce::ListBox>(panel);
+                                   const auto shownRows = [](juce::ListBox& rows) {
+                                       return rows.getViewport()->getViewedComponent()->getHeight()
+                                              / rows.getRowHeight();
+                                   };
+                                   const bool listed = c.save || (list != nullptr && shownRows(*list) >= 3);
                                    return dynamic_cast<juce::FileChooserDialogBox*>(&panel) != nullptr
                                           && focused != nullptr && panel.isParentOf(focused) && listed;
                                },

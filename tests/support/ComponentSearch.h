@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 namespace tavo::testing {
@@ -19,6 +20,16 @@ std::vector<T*> findAll(juce::Component& root)
         found.insert(found.end(), inner.begin(), inner.end());
     }
     return found;
+}
+
+// The first component of a type inside a component, in the same order, that matches; null when none does.
+template <typename T>
+T* findFirst(juce::Component& root, const std::function<bool(T&)>& matches = [](T&) { return true; })
+{
+    for (auto* candidate : findAll<T>(root))
+        if (matches(*candidate))
+            return candidate;
+    return nullptr;
 }
 
 } // namespace tavo::testing
