@@ -35,6 +35,17 @@ float decayed(float peak)
     return std::max(0.0f, peak * 0.9f - 0.01f);
 }
 
+// How long one pass of a playback strip's run lasts: the preloaded frames it plays, which for a file cut short
+// are fewer than its part spans.
+double playedPassSeconds(const AudioChannel& channel)
+{
+    const auto& buffer = channel.playbackBuffer.get();
+    const auto& file = channel.playbackFile.get();
+    if (buffer != nullptr && file != nullptr && file->sampleRate > 0)
+        return static_cast<double>(buffer->getNumSamples()) / file->sampleRate;
+    return channel.playbackEndTime.get() - channel.playbackStartTime.get();
+}
+
 } // namespace
 
 AudioEngine::AudioEngine(MainScheduler& mainScheduler, EngineGraph::Options graphOptions)
@@ -630,7 +641,7 @@ void AudioEngine::updatePlaybackMeter(AudioChannel& channel)
         peaks.empty())
         return;
 
-    const double duration = std::max(channel.playbackEndTime.get() - channel.playbackStartTime.get(), 0.001);
+    const double duration = std::max(playedPassSeconds(channel), 0.001);
     const double elapsed = mediaTime() - *startedAt;
     const double position = channel.playbackLoop.get() ? std::fmod(elapsed, duration) : std::min(elapsed, duration);
     const double fraction = std::clamp(position / duration, 0.0, 1.0);

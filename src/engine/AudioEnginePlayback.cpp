@@ -243,8 +243,12 @@ void AudioEngine::loadPlaybackInstrument(AudioChannel& channel, const std::strin
                   " (" + std::to_string(reader->lengthInHeader()) + " frames claimed, at most " +
                   std::to_string(reader->lengthInSamples) + " present)");
 
+    // The part is measured against the length the file's header gives, so a file cut short keeps the part its
+    // setlist holds for when the whole file is back; a run plays only the audio the file holds.
     const double sampleRate = reader->sampleRate;
-    const auto range = PlaybackRange::normalise(reader->lengthInSamples, sampleRate, startTime, endTime);
+    const auto range = PlaybackRange::normalise(reader->lengthInHeader(), sampleRate, startTime, endTime)
+                           .heldBy(reader->lengthInSamples);
+    const double heldDuration = sampleRate > 0 ? static_cast<double>(reader->lengthInSamples) / sampleRate : 0.0;
     const auto buffer = preloadRange(*reader, range, playbackPreloadLimitBytes);
     auto peaks = waveformPeaks(buffer.get());
 
@@ -264,7 +268,7 @@ void AudioEngine::loadPlaybackInstrument(AudioChannel& channel, const std::strin
 
         channel.playbackBuffer = buffer;
         channel.playbackFile = std::static_pointer_cast<juce::AudioFormatReader>(reader);
-        channel.playbackFileDuration = range.duration;
+        channel.playbackFileDuration = heldDuration;
         channel.playbackStartFrame = range.startFrame;
         channel.playbackFrameCount = range.frameCount;
         channel.playbackFilePath = file.getFullPathName().toStdString();

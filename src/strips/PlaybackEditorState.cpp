@@ -16,14 +16,24 @@ double nonNegative(double seconds)
     return std::isnan(seconds) ? 0.0 : std::max(seconds, 0.0);
 }
 
-// The file's length in seconds, or none when it cannot be opened.
-std::optional<double> readDuration(const std::string& path)
+// A file's length in seconds: the audio it holds, and what its header claims (more when the file is cut short).
+struct FileLengths
+{
+    double held = 0.0;
+    double claimed = 0.0;
+};
+
+// The file's lengths, or none when it cannot be opened.
+std::optional<FileLengths> readLengths(const std::string& path)
 {
     std::string error;
-    const auto reader = PlaybackFile::openReader(juce::File(path), error);
-    if (reader == nullptr)
+    const auto file = PlaybackFile::open(juce::File(path), error);
+    if (file == nullptr)
         return std::nullopt;
-    return reader->sampleRate > 0.0 ? static_cast<double>(reader->lengthInSamples) / reader->sampleRate : 0.0;
+    if (! (file->sampleRate > 0.0))
+        return FileLengths {};
+    return FileLengths { static_cast<double>(file->lengthInSamples) / file->sampleRate,
+                         static_cast<double>(file->lengthInHeader()) / file->sampleRate };
 }
 
 } // namespace
@@ -51,8 +61,8 @@ void PlaybackEditorState::loadFile()
 {
     if (filePath.get().empty())
         return;
-    const auto length = readDuration(filePath);
-    if (! length)
+    const auto lengths = readLengths(filePath);
+    if (! lengths)
     {
         duration = 0.0;
         waveformPeaks = std::vector<float> {};
@@ -60,18 +70,22 @@ void PlaybackEditorState::loadFile()
         errorMessage = juce::File(filePath.get()).exists() ? TextKey::playbackReadError : TextKey::playbackFileMissing;
         return;
     }
-    duration = *length;
+    duration = lengths->held;
 
+    // The range is fitted to the length the file's header gives, as the strip measures its part: a file cut
+    // short keeps the part its setlist holds until a marker is moved.
+    const bool cutShort = lengths->claimed > lengths->held;
+    const double partLength = cutShort ? lengths->claimed : lengths->held;
     // A range that does not run forwards yet takes the channel's own, fitted to this file.
     if (endTime.get() <= startTime.get() || endTime.get() == 0.0)
     {
-        startTime = std::min(duration.get(), nonNegative(initial.startTime));
-        endTime = startTime.get() < initial.endTime ? std::min(duration.get(), initial.endTime) : duration.get();
+        startTime = std::min(partLength, nonNegative(initial.startTime));
+        endTime = startTime.get() < initial.endTime ? std::min(partLength, initial.endTime) : partLength;
     }
-    normalizeRange(true);
+    fitRange(true, partLength);
     playheadTime = startTime.get();
     waveformPeaks = computeWaveformPeaks(filePath);
-    errorMessage = std::nullopt;
+    errorMessage = cutShort ? std::optional<TextKey>(TextKey::playbackFileCutShort) : std::nullopt;
 }
 
 void PlaybackEditorState::chooseFile(const std::string& path)
@@ -86,7 +100,11 @@ void PlaybackEditorState::chooseFile(const std::string& path)
 
 void PlaybackEditorState::normalizeRange(bool startMoved)
 {
-    const double length = duration;
+    fitRange(startMoved, duration);
+}
+
+void PlaybackEditorState::fitRange(bool startMoved, double length)
+{
     startTime = std::min(nonNegative(startTime), std::max(length - minimumRangeLength, 0.0));
     endTime = std::min(length, std::max(endTime.get(), minimumRangeLength));
     if (endTime.get() <= startTime.get())

@@ -18,7 +18,8 @@ class AudioPreviewPlayer;
 // range (entry and exit), loop and stop mode, the inline error, and the preview with its playhead. It writes
 // nothing outside itself: Apply hands the settings back to the strip that presented the editor.
 // Every range change keeps the entry within 0 … duration − 0.05 s and the exit within min(0.05 s, duration) …
-// duration; when the two meet or cross, the marker that was not moved gives way by 0.05 s.
+// duration; when the two meet or cross, the marker that was not moved gives way by 0.05 s. (A file cut short
+// opens on its stored range, which may lie beyond the audio it holds, until a marker is moved.)
 // The preview plays through a player made by the factory; its playhead follows the scheduler's clock, 0.03 s a
 // step, and the preview stops when this object goes.
 // Thread: message thread only.
@@ -64,7 +65,8 @@ public:
     AudioPreviewPlayer* previewPlayer() const { return player.get(); }
 
     // Reads the file's duration and waveform, and fits the range to it; on failure shows the read error, or that
-    // the file is missing, and leaves the range as it was.
+    // the file is missing, and leaves the range as it was. A file that holds less audio than its header claims
+    // shows what it holds and says so; its range is fitted to the header's length, so the part stays as stored.
     void loadFile();
     // A file picked in the open panel: its range starts over from the channel's.
     void chooseFile(const std::string& path);
@@ -89,6 +91,9 @@ public:
     static std::vector<float> computeWaveformPeaks(const std::string& path);
 
 private:
+    // normalizeRange against the given length.
+    void fitRange(bool startMoved, double length);
+
     const Settings initial;
     MainScheduler& scheduler;
     PlayerFactory makePlayer;

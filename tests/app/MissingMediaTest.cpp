@@ -2,7 +2,9 @@
 
 #include "app/StripWiring.h"
 #include "controls/SummitMeterClock.h"
+#include "engine/playback/PlaybackHops.h"
 #include "model/SetlistJson.h"
+#include "support/TestAudioFiles.h"
 #include "strips/InstrumentPicker.h"
 #include "strips/PlaybackEditorView.h"
 #include "strips/StripMenus.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tavo::testing {
@@ -111,6 +114,38 @@ protected:
         return songs;
     }
 
+    // A value for every frame that no nearby frame repeats, exact in 16 bits.
+    static float ramp(std::int64_t frame) { return static_cast<float>(frame % 30000 - 15000) / 32768.0f; }
+
+    // Plays a strip's part with a note, from rest to rest, and gives what it sounded from its first sound on.
+    std::vector<float> heardPart(const std::shared_ptr<AudioChannel>& strip, int blocks)
+    {
+        engine->triggerPlayback(strip, strip->instrumentNode.get());
+        engine->playbackQueue().drain(); // the run's start
+        auto out = renderSamples(blocks);
+        pump([&] { // a part played out comes back to rest, by the main thread's hops
+            scheduler.advance(PlaybackHops::mainTickSeconds);
+            return ! strip->playbackIsPlaying.get();
+        });
+        EXPECT_FALSE(strip->playbackIsPlaying.get()) << strip->name.get();
+        const auto sound = std::find_if(out.begin(), out.end(), [](float v) { return v != 0.0f; });
+        return { sound, out.end() };
+    }
+
+    // The first frame where what was heard is not the file's frames from `first`, `count` of them, then silence;
+    // -1 when it is.
+    static int firstMismatch(const std::vector<float>& heard, std::int64_t first, std::int64_t count)
+    {
+        for (std::size_t i = 0; i < heard.size(); ++i)
+        {
+            const auto at = static_cast<std::int64_t>(i);
+            const float expected = at < count ? ramp(first + at) : 0.0f;
+            if (std::abs(heard[i] - expected) > 1e-6f)
+                return static_cast<int>(i);
+        }
+        return heard.size() < static_cast<std::size_t>(count) ? static_cast<int>(heard.size()) : -1;
+    }
+
     SummitMeterClock clock { scheduler };
     juce::Component root;
     std::vector<std::unique_ptr<ChannelStripView>> strips;
@@ -204,6 +239,74 @@ TEST_F(MissingMedia, WhenTheFilesComeBackTheSetlistPlaysAsBefore)
     EXPECT_EQ(engine->visualEngine().playersByChannelAndNote.size(), 8u);
     engine->visualEngine().noteOn(60, clips);
     EXPECT_EQ(engine->visualEngine().activePlayers.get().size(), 1u) << "a note shows its clip";
+}
+
+// A copy that stopped half-way: the header claims 8 s, the file holds 1.04 s. The setlist keeps the parts it holds,
+// the strips play what the file holds, the editor says what is wrong, and with the whole file back every strip
+// plays its part again.
+TEST_F(MissingMedia, AFileCutShortKeepsThePartsOfTheSetlistAndPlaysWhatItHolds)
+{
+    const auto wav = media("backing track.wav");
+    std::filesystem::create_directories(folder / "media");
+    std::vector<std::vector<float>> frames(1, std::vector<float>(8 * 48000));
+    for (std::size_t i = 0; i < frames[0].size(); ++i)
+        frames[0][i] = ramp(static_cast<std::int64_t>(i));
+    writeTestAudioFile(juce::File(wav), frames);
+    const auto whole = readFile(wav);
+    constexpr std::int64_t held = 49920; // 1.04 s
+    writeFile("media/backing track.wav", whole.substr(0, whole.size() - (8 * 48000 - held) * 2));
+
+    const auto part = [&](const std::string& name, double start, double end) {
+        auto r = playbackRecord(name, wav);
+        r.playbackLoop = false;
+        r.playbackStopMode = "toggle";
+        r.playbackStartTime = start;
+        r.playbackEndTime = end;
+        return r;
+    };
+    const std::vector<SongConfig> songs { song("Show", { part("Intro", 0.5, 3.0), part("Verse", 2.0, 5.0) }) };
+    const auto file = writeFile("show.tavo", tavo::writeSetlist(songs, {}).value());
+    openSetlist(file);
+    ASSERT_EQ(strips.size(), 2u);
+    const auto intro = strips[0]->channel();
+    const auto verse = strips[1]->channel();
+    EXPECT_EQ(intro->status.get(), AudioChannel::statusRunning);
+    EXPECT_EQ(verse->status.get(), AudioChannel::statusRunning);
+
+    // Opened, a song added, saved: the file keeps the parts it held.
+    state->newSongName = "Encore";
+    view->addSong();
+    ASSERT_TRUE(view->saveSetlist());
+    auto written = saved(file);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0], withoutIds(songs[0]));
+
+    // Each strip plays what the file holds of its part: the first up to where the audio ends, the second nothing.
+    setMasterUnity();
+    const int blocks = 3 * 48000 / blockSize + 40;
+    EXPECT_EQ(firstMismatch(heardPart(intro, blocks), 24000, held - 24000), -1);
+    EXPECT_TRUE(heardPart(verse, blocks).empty()) << "a part beyond the audio is silent";
+
+    // The editor says the file holds less than its header claims, and Apply leaves the part as it was.
+    click(strips[0]->instrumentButton());
+    auto* editor = dynamic_cast<PlaybackEditorView*>(strips[0]->playbackEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->errorText(), "This audio file holds less audio than its header claims.");
+    EXPECT_DOUBLE_EQ(editor->state().startTime.get(), 0.5);
+    EXPECT_DOUBLE_EQ(editor->state().endTime.get(), 3.0);
+    capturedStdout([&] { click(editor->applyButton()); });
+    EXPECT_FALSE(strips[0]->showsPlaybackEditor());
+    EXPECT_DOUBLE_EQ(intro->playbackStartTime.get(), 0.5);
+    EXPECT_DOUBLE_EQ(intro->playbackEndTime.get(), 3.0);
+
+    // The whole file back: the setlist opens again and every strip plays its part.
+    writeFile("media/backing track.wav", whole);
+    openSetlist(file);
+    ASSERT_EQ(strips.size(), 2u);
+    setMasterUnity();
+    EXPECT_EQ(firstMismatch(heardPart(strips[0]->channel(), blocks), 24000, 120000), -1) << "0.5 to 3.0 s";
+    EXPECT_EQ(firstMismatch(heardPart(strips[1]->channel(), blocks), 96000, 144000), -1)
+        << "2.0 to 5.0 s";
 }
 
 } // namespace

@@ -189,7 +189,8 @@ TEST_F(PlaybackEditorStateTest, AnUnreadableOrMissingFileSaysSoAndKeepsTheRange)
     EXPECT_FALSE(state->waveformPeaks.get().empty());
 }
 
-// A copy that stopped half-way: the header claims 8 s, the file holds 1.04 s. The editor shows what it holds.
+// A copy that stopped half-way: the header claims 8 s, the file holds 1.04 s. The editor shows what it holds and
+// says so; the part stays as the setlist keeps it until a marker is moved.
 TEST_F(PlaybackEditorStateTest, AFileCutShortShowsTheAudioItHoldsAtItsRealLength)
 {
     std::vector<std::int16_t> held(1040);
@@ -199,14 +200,25 @@ TEST_F(PlaybackEditorStateTest, AFileCutShortShowsTheAudioItHoldsAtItsRealLength
 
     auto state = editor({ cut, false, 2.0, 5.0, "toggle" }); // the part kept from the whole file
     state->loadFile();
-    EXPECT_FALSE(state->errorMessage.get());
+    EXPECT_EQ(state->errorMessage.get(), TextKey::playbackFileCutShort);
     EXPECT_NEAR(state->duration.get(), 1.04, 1e-9);
-    EXPECT_NEAR(state->startTime.get(), 0.99, 1e-9) << "the part is fitted to what the file holds";
-    EXPECT_NEAR(state->endTime.get(), 1.04, 1e-9);
+    EXPECT_DOUBLE_EQ(state->startTime.get(), 2.0) << "the part is the one the setlist keeps";
+    EXPECT_DOUBLE_EQ(state->endTime.get(), 5.0);
     const auto peaks = state->waveformPeaks.get();
     ASSERT_EQ(peaks.size(), 180u);
     for (std::size_t bin = 0; bin < peaks.size(); ++bin)
         EXPECT_NEAR(peaks[bin], 0.5f, 1e-3f) << "bin " << bin << " is not a flat line";
+    EXPECT_EQ(state->apply(), (Settings { cut, false, 2.0, 5.0, "toggle" })) << "Apply keeps the part";
+
+    // A part never set takes the whole length the header gives; a moved marker fits the part to the audio held.
+    auto unset = editor({ cut, false, 0.0, 0.0, "toggle" });
+    unset->loadFile();
+    EXPECT_DOUBLE_EQ(unset->startTime.get(), 0.0);
+    EXPECT_DOUBLE_EQ(unset->endTime.get(), 8.0);
+    state->startTime = 0.5;
+    state->rangeChanged(true);
+    EXPECT_DOUBLE_EQ(state->startTime.get(), 0.5);
+    EXPECT_NEAR(state->endTime.get(), 1.04, 1e-9);
 }
 
 TEST_F(PlaybackEditorStateTest, WithoutAFileNothingIsReadPreviewedOrApplied)

@@ -45,4 +45,13 @@ PlaybackRange PlaybackRange::normalise(std::int64_t lengthInFrames, double sampl
     return range;
 }
 
+PlaybackRange PlaybackRange::heldBy(std::int64_t heldFrames) const
+{
+    PlaybackRange held = *this;
+    const std::int64_t available = std::max<std::int64_t>(0, heldFrames - startFrame);
+    if (available < static_cast<std::int64_t>(frameCount))
+        held.frameCount = available == 0 ? 1u : static_cast<std::uint32_t>(available);
+    return held;
+}
+
 } // namespace tavo

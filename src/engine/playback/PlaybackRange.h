@@ -19,6 +19,10 @@ struct PlaybackRange
     // before the start means "to the end of the file". Frames are rounded to the nearest, halves away from 0.
     // A range longer than a 32-bit count holds is cut to the longest one that fits.
     static PlaybackRange normalise(std::int64_t lengthInFrames, double sampleRate, double startTime, double endTime);
+
+    // The same range played from a file that holds heldFrames, fewer than its header claims: it ends where the
+    // audio ends, and a range wholly beyond the audio is its first frame, silent. The times stay as they are.
+    PlaybackRange heldBy(std::int64_t heldFrames) const;
 };
 
 } // namespace tavo

@@ -1,5 +1,6 @@
 #include "engine/PlaybackTestSupport.h"
 
+#include "engine/playback/PlaybackFile.h"
 #include "engine/playback/PlaybackRange.h"
 #include "engine/playback/PlaybackWaveform.h"
 #include "engine/hosting/PluginPath.h"
@@ -298,6 +299,69 @@ TEST_F(PlaybackLoad, ATruncatedFileLoadsAndPlaysWhatItHoldsThenSilence)
     const int presentFrames = 4800;
     EXPECT_EQ(firstMismatch(out.first, [](int i) { return ramp(i); }, 0, presentFrames), -1);
     EXPECT_EQ(firstMismatch(out.first, [](int) { return 0.0f; }, presentFrames), -1);
+}
+
+// A file cut short whose header still claims its whole length: the part is measured against that length, so it
+// stays as the setlist keeps it, and a run plays only the frames of it the file holds.
+TEST_F(PlaybackLoad, AFileCutShortKeepsItsPartAndPlaysOnlyTheAudioItHolds)
+{
+    const auto file = write("cut.wav", rampChannels(96000)); // 2 s
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE(file.loadFileAsData(data));
+        data.setSize(data.getSize() - 72000 * 2); // 0.5 s held, 2 s claimed
+        ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
+    }
+    // What the file can hold by its size (its header is longer than the smallest): a few frames past the audio,
+    // which read as silence.
+    std::string error;
+    const auto held = static_cast<std::uint32_t>(PlaybackFile::open(file, error)->lengthInSamples);
+    ASSERT_GE(held, 24000u);
+    struct Case
+    {
+        const char* what;
+        double start, end;
+        std::int64_t startFrame;
+        std::uint32_t frames;
+    };
+    const Case cases[] = {
+        { "within the audio", 0.1, 0.3, 4800, 9600 },
+        { "beyond where the audio ends", 0.25, 1.5, 12000, held - 12000 },
+        { "wholly beyond the audio: one silent frame", 1.0, 1.5, 48000, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ::testing::internal::CaptureStdout();
+        auto strip = playbackStrip(file, true, c.start, c.end, "toggle");
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(strip->status.get(), AudioChannel::statusRunning);
+        EXPECT_DOUBLE_EQ(strip->playbackStartTime.get(), c.start);
+        EXPECT_DOUBLE_EQ(strip->playbackEndTime.get(), c.end);
+        EXPECT_EQ(strip->playbackStartFrame.get(), c.startFrame);
+        EXPECT_EQ(strip->playbackFrameCount.get(), c.frames);
+
+        // Looping, each pass is the part of it the file holds.
+        note(strip);
+        const auto out = renderFrames(30000);
+        const auto expected = [&](int i) {
+            const auto frame = c.startFrame + i % static_cast<int>(c.frames);
+            return frame < 24000 ? ramp(frame) : 0.0f;
+        };
+        EXPECT_EQ(firstMismatch(out.first, expected), -1);
+
+        // The meter follows the passes played.
+        if (c.frames > 1)
+        {
+            const double pass = c.frames / 48000.0;
+            strip->playbackMeterStartedAt = engine->mediaTime() - 1.5 * pass;
+            strip->takeRawMeterPeaks();
+            engine->updatePlaybackMeter(*strip);
+            const auto& peaks = strip->playbackMeterPeaks.get();
+            EXPECT_FLOAT_EQ(strip->takeRawMeterPeaks().first, peaks[peaks.size() / 2].first);
+        }
+        engine->removeChannel(strip->id);
+    }
 }
 
 TEST_F(PlaybackLoad, ARangeThatCannotBePreloadedStreamsWithTheMeterTap)
