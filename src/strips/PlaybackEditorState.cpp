@@ -42,6 +42,10 @@ PlaybackEditorState::PlaybackEditorState(Settings settings, MainScheduler& sched
     : initial(std::move(settings)), scheduler(scheduler), makePlayer(std::move(makePlayer))
 {
     const auto bindAll = [this](auto&... property) { (property.bindTo(changed), ...); };
+    loopFollow = loop.subscribe([this](const bool& on) {
+        if (player != nullptr)
+            player->setLooping(on);
+    });
     bindAll(filePath, duration, startTime, endTime, loop, stopMode, waveformPeaks, errorMessage, isPreviewing,
             playheadTime);
     filePath = initial.filePath;
@@ -154,6 +158,8 @@ void PlaybackEditorState::startPreview()
         return;
     }
     player = std::move(made);
+    player->setPart(startTime, endTime);
+    player->setLooping(loop);
     playheadTime = startTime.get();
     player->setCurrentTime(startTime);
     if (startTime.get() < duration.get())
@@ -170,25 +176,29 @@ void PlaybackEditorState::previewTick()
         previewTimer.cancel();
         return;
     }
-    const double position = scheduler.uptimeSeconds() - previewStartedAt + startTime.get();
-    playheadTime = std::min(std::max(position, startTime.get()), endTime.get());
-    if (duration.get() <= position)
-        player->stop();
-    if (endTime.get() <= position)
+    // The player ends or repeats the part by itself, at its exit; the clock moves the playhead through the same
+    // passes and closes a preview without loop. A part running past the file's audio ends where the audio does.
+    const double now = scheduler.uptimeSeconds();
+    const double exit = std::min(endTime.get(), duration.get());
+    double position = now - previewStartedAt + startTime.get();
+    if (exit <= position)
     {
-        if (loop)
-        {
-            previewStartedAt = scheduler.uptimeSeconds();
-            player->setCurrentTime(startTime);
-            playheadTime = startTime.get();
-            if (startTime.get() < duration.get())
-                player->play();
-        }
-        else
+        if (! loop)
         {
             stopPreview();
+            return;
+        }
+        const double pass = exit - startTime.get();
+        previewStartedAt = pass > 0.0 ? previewStartedAt + std::floor((position - startTime.get()) / pass) * pass : now;
+        position = now - previewStartedAt + startTime.get();
+        if (! player->isPlaying() && startTime.get() < duration.get())
+        {
+            // The loop was switched on after the last pass had ended.
+            player->setCurrentTime(startTime);
+            player->play();
         }
     }
+    playheadTime = std::min(std::max(position, startTime.get()), endTime.get());
 }
 
 void PlaybackEditorState::stopPreview()

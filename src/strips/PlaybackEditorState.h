@@ -20,8 +20,8 @@ class AudioPreviewPlayer;
 // Every range change keeps the entry within 0 … duration − 0.05 s and the exit within min(0.05 s, duration) …
 // duration; when the two meet or cross, the marker that was not moved gives way by 0.05 s. (A file cut short
 // opens on its stored range, which may lie beyond the audio it holds, until a marker is moved.)
-// The preview plays through a player made by the factory; its playhead follows the scheduler's clock, 0.03 s a
-// step, and the preview stops when this object goes.
+// The preview plays through a player made by the factory, which repeats the range itself when it loops; the
+// playhead follows the scheduler's clock, 0.03 s a step, and the preview stops when this object goes.
 // Thread: message thread only.
 class PlaybackEditorState
 {
@@ -100,6 +100,7 @@ private:
     std::unique_ptr<AudioPreviewPlayer> player;
     MainScheduler::Handle previewTimer;
     double previewStartedAt = 0.0;
+    Subscription loopFollow;
 };
 
 } // namespace tavo
