@@ -30,6 +30,10 @@ int JuceDialogs::runModally(juce::Component& dialog)
     if (owner != nullptr && ! owner->isShowing())
         owner = nullptr;
     dialog.setBounds(WindowPlacement::centredOver(owner, { dialog.getWidth(), dialog.getHeight() }));
+    // In the window manager's above layer, where the plug-in editors float: a dialog only of the main window
+    // would open behind them. JUCE puts its own dialogs there only while a window of its own process floats, and
+    // most editors are windows of the plug-in host programs. (Before makeDialogOf: this makes the window anew.)
+    dialog.setAlwaysOnTop(true);
     if (owner != nullptr)
         WindowPlacement::makeDialogOf(dialog, *owner);
     const WindowPlacement placement(dialog);

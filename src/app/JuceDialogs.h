@@ -13,8 +13,9 @@ namespace tavo {
 
 // The app's dialogs: a modal AlertWindow with three buttons (Return answers the first, Escape the third) and the
 // open and save panels (FilePanel), run in modal loops. Every one opens as a dialog of the main window: in front of
-// it, centred over it, kept there while the window manager shows it (WindowPlacement), with the keyboard. Like the
-// platform's panels, each panel opens in the folder last chosen in either of them (the home folder at first).
+// it and of the plug-in editors, centred over it, kept there while the window manager shows it (WindowPlacement),
+// with the keyboard. Like the platform's panels, each panel opens in the folder last chosen in either of them (the
+// home folder at first).
 // Thread: the message thread.
 class JuceDialogs final : public Dialogs
 {

@@ -197,8 +197,19 @@ void TavoApp::closeMainWindow()
     window.reset();
 }
 
-void TavoApp::showHelp(Language language, AppState::Colour accent)
+void TavoApp::showHelp(Language language, AppState::Colour accent, bool menusClosed)
 {
+    // Ctrl+/ pressed over an open menu of the bar: as the menu closes, JUCE brings the window that has the
+    // keyboard focus (the main window) to the front with the keyboard, which took the keyboard from the help window
+    // shown before it. The menu is closed first, and the help window shows once it has gone.
+    if (! menusClosed && juce::PopupMenu::dismissAllActiveMenus())
+    {
+        scheduler.post([this, language, accent, weak = std::weak_ptr<bool>(alive)] {
+            if (weak.lock())
+                showHelp(language, accent, true);
+        });
+        return;
+    }
     auto& help = TavoHelpWindowController::shared();
     help.show(language, accent);
     if (auto* helpWindow = help.window())

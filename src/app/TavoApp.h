@@ -94,8 +94,9 @@ private:
     void mainWindowAppeared();
     void mainWindowDidAppear();
     void followSettings();
-    // Shows the help window and keeps it where it was shown until the window manager has shown it there.
-    void showHelp(Language language, AppState::Colour accent);
+    // Shows the help window and keeps it where it was shown until the window manager has shown it there; asked
+    // for while a menu of the bar is open, once that menu has closed.
+    void showHelp(Language language, AppState::Colour accent, bool menusClosed = false);
 
     Options options;
     XEventQueueWatch xEventQueue; // keys that round trips took off the X connection still reach the windows

@@ -11,7 +11,8 @@ namespace {
 // A window whose close button, Escape and Ctrl+W hide it, so the controller can show it again. It is made off the
 // desktop and put there once it has its title bar, size and place: JUCE puts a window on the screen as it changes
 // the window's title bar or resizability, even while the window is hidden, and this one showed at its least size
-// (128 × 128) at the screen's corner, where the window manager framed it before it was moved.
+// (128 × 128) at the screen's corner, where the window manager framed it before it was moved. It stays in the
+// window manager's above layer, where the plug-in editors float, so it opens in front of them.
 class HelpWindow final : public juce::DocumentWindow
 {
 public:
@@ -21,6 +22,7 @@ public:
     {
         setUsingNativeTitleBar(true);
         setResizable(true, false);
+        setAlwaysOnTop(true);
     }
 
     void closeButtonPressed() override { setVisible(false); }
@@ -60,7 +62,13 @@ void TavoHelpWindowController::show(Language language, AppState::Colour accentCo
     // The window takes the view's size, every time.
     helpWindow->setContentOwned(view.release(), true);
     if (! helpWindow->isShowing())
+    {
         helpWindow->centreWithSize(helpWindow->getWidth(), helpWindow->getHeight());
+        // The window manager forgets a window's above state when the window is hidden, and JUCE sets it only as
+        // it makes the native window: a hidden window is made again.
+        if (helpWindow->isOnDesktop())
+            helpWindow->removeFromDesktop();
+    }
     if (! helpWindow->isOnDesktop())
         helpWindow->addToDesktop();
     helpWindow->setVisible(true);

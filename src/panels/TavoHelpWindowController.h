@@ -13,7 +13,8 @@ namespace tavo {
 // The one help window of the process. The first show makes it, titled with the help title in the language of
 // that show; its close button, Escape and Ctrl+W only hide it. Every show gives it a fresh help view in the language
 // and accent colour of that show, at the view's size (560 × 520), centred on its display when it was hidden, and
-// brings it to the front with the keyboard; its title stays as first made. The other keys that reach it and that
+// brings it to the front with the keyboard, in front of the plug-in editors too (it floats above the other windows,
+// as they do); its title stays as first made. The other keys that reach it and that
 // nothing in it uses go to keysForTheMainWindow (the menu bar's key equivalents).
 // Thread: message thread.
 class TavoHelpWindowController

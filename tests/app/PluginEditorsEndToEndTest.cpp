@@ -256,6 +256,24 @@ protected:
         return ports;
     }
 
+    // A window of Tavo's other than its main window and the one given (an alert, a panel, the help window); empty
+    // while none shows.
+    std::string otherWindow(const std::string& besides) const
+    {
+        for (const auto& id : windowsOf(tavo->id()))
+            if (id != window && id != besides)
+                return id;
+        return {};
+    }
+
+    static std::string stackingOrder()
+    {
+        std::string order;
+        for (const auto id : stacking())
+            order += std::to_string(id) + " ";
+        return order;
+    }
+
     static bool above(const std::string& upper, const std::string& lower)
     {
         const auto ids = stacking();
@@ -293,6 +311,66 @@ TEST_F(PluginEditorsEndToEnd, WithAnInstrumentsEditorOpenAClickOnTavoGivesItItsM
         << "Ctrl+V pastes it back; the screen: " << pictureOfTheScreen();
     EXPECT_TRUE(above(editor, window)) << "the editor stays above Tavo's window";
     EXPECT_EQ(visibleWindows(juce::StringArray { "--name", "^EP - MDA ePiano Editor" }).size(), 1u);
+}
+
+// With an instrument's editor open where it opens (centred, over the middle of Tavo's window) and Tavo's window
+// clicked, every dialog and the help window opens in front of everything, the editor included, with the keyboard:
+// the quit question (Ctrl+Q), the question before a new setlist (Ctrl+N), the Open panel (Ctrl+O), the help window
+// (Ctrl+/), shown again after Escape hid it, and asked for while a menu of the bar is open.
+TEST_F(PluginEditorsEndToEnd, DialogsAndTheHelpWindowOpenInFrontOfAnOpenEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto editor = openEditor(0);
+    ASSERT_FALSE(editor.empty()) << "the editor opens; the screen: " << pictureOfTheScreen();
+    click(pointOf(strip(1)));
+    ASSERT_TRUE(waitFor([&] { return focusedWindow() == window; }))
+        << "a click gives Tavo's window the keyboard; it is on " << focusedWindow();
+
+    struct Case
+    {
+        std::string what;
+        std::function<void()> ask;
+        std::string answer;
+    };
+    const std::vector<Case> cases {
+        { "the quit question", [] { xdotool("key ctrl+q"); }, "Escape" },
+        { "the question before a new setlist", [] { xdotool("key ctrl+n"); }, "Escape" },
+        { "the Open panel", [] { xdotool("key ctrl+o"); }, "Escape" },
+        { "the help window", [] { xdotool("key ctrl+slash"); }, "Escape" },
+        { "the help window, shown again", [] { xdotool("key ctrl+slash"); }, "Escape" },
+        { "the help window, asked for while a menu is open",
+          [&] {
+              openMenu(window, editMenu);
+              xdotool("key ctrl+slash");
+          },
+          "Escape" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.ask();
+        std::string shown;
+        const bool inFront = waitFor([&] {
+            shown = otherWindow(editor);
+            return ! shown.empty() && ! stacking().empty() && std::to_string(stacking().back()) == shown
+                   && focusedWindow() == shown;
+        }, std::chrono::seconds(30));
+        ASSERT_TRUE(inFront) << (shown.empty() ? std::string("nothing shows") : "it shows (" + shown + ")")
+                             << "; the stacking, bottom to top: " << stackingOrder() << "(the editor " << editor
+                             << ", Tavo's window " << window << "); the keyboard is on " << focusedWindow()
+                             << "; the screen: " << pictureOfTheScreen();
+        EXPECT_TRUE(above(shown, editor));
+        // The next dialog may take the X id of one just closed: a window is told by its id and its title.
+        const auto title = output("xdotool getwindowname " + shown);
+        xdotool("key " + c.answer);
+        ASSERT_TRUE(waitFor([&] {
+            const auto open = windowsOf(tavo->id());
+            return std::find(open.begin(), open.end(), shown) == open.end()
+                   || output("xdotool getwindowname " + shown) != title;
+        })) << "answered, it goes; the screen: " << pictureOfTheScreen();
+    }
+    EXPECT_EQ(visibleWindows(juce::StringArray { "--name", "^EP - MDA ePiano Editor" }).size(), 1u)
+        << "the editor is still open";
 }
 
 // A second editor opens where it covers little of the first (on this screen a corner of it), and each editor
