@@ -87,6 +87,8 @@ void ContentViewModel::installEngineMidiCallbacks()
             handleMidiPerformanceMessage(status, data1, data2);
         });
     audioEngine.onMidiPortNameChanged = whileAlive([this](const std::string& name) { handleMidiPortNameChange(name); });
+    // A plug-in's settings are saved with the setlist.
+    audioEngine.onPluginParameterEdited = whileAlive([this] { appState.isDirty = true; });
     appState.activeMidiPortName = audioEngine.currentMidiPortName;
 }
 

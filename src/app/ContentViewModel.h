@@ -37,7 +37,8 @@ class Dialogs;
 // clipboard), sets the tempo (also by taps), runs MIDI Learn and the dispatch of incoming MIDI to assignments,
 // and maps the live-mode keys. The window's components render its fields and call its operations.
 // Its fields are observables: each publishes to its own listeners and to `changed` only when its value changes.
-// It installs the engine's MIDI callbacks and plug-in resolver; both do nothing once it is gone.
+// It installs the engine's MIDI callbacks, its plug-in edit callback (an edit marks the setlist changed) and its
+// plug-in resolver; all do nothing once it is gone.
 // Thread: the main thread, all of it; only the plug-in resolver it installs runs on the plug-in pool queue.
 class ContentViewModel
 {

@@ -174,6 +174,9 @@ public:
     std::function<void(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)> onMidiControlMessage;
     std::function<void(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)> onMidiPerformanceControlMessage;
     std::function<void(const std::string& name)> onMidiPortNameChanged;
+    // A parameter of a hosted plug-in was changed in its editor (HostedPluginProcessor::onParameterEdited), not by
+    // a state the engine restored.
+    std::function<void()> onPluginParameterEdited;
     std::string currentMidiPortName = "Disconnected";
     std::uint32_t midiClient = 0;
     std::uint32_t midiInputPort = 0;

@@ -133,6 +133,10 @@ void AudioEngine::instantiatePlugin(const PluginComponent& component, Instantiat
                     return;
                 }
                 auto node = EngineNode::make<HostedPluginProcessor>(std::move(instance));
+                hostedPlugin(node.get())->onParameterEdited = [weakSelf] {
+                    if (auto engine = weakSelf.lock(); engine != nullptr && engine->onPluginParameterEdited)
+                        engine->onPluginParameterEdited();
+                };
                 if (auto* remote = hostedPlugin(node.get())->remotePlugin())
                 {
                     std::weak_ptr<EngineNode> weakNode = node;

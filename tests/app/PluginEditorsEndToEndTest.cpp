@@ -373,6 +373,40 @@ TEST_F(PluginEditorsEndToEnd, DialogsAndTheHelpWindowOpenInFrontOfAnOpenEditor)
         << "the editor is still open";
 }
 
+// A drag on a slider of an instrument's editor (a window of its plug-in host) marks the setlist changed, and nothing
+// before it did (opening the setlist, which restored the plug-ins' states, nor opening the editor): Ctrl+Q asks about
+// a setlist with changes only after the drag.
+TEST_F(PluginEditorsEndToEnd, ADragInAnEditorMarksTheSetlistChanged)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto editor = openEditor(0);
+    ASSERT_FALSE(editor.empty()) << "the editor opens; the screen: " << pictureOfTheScreen();
+    // Ctrl+Q in Tavo's window: the title of the question it asks, which Escape answers "Cancelar".
+    const auto quitQuestion = [&] {
+        click(pointOf(strip(1)));
+        EXPECT_TRUE(waitFor([&] { return focusedWindow() == window; })) << "the keyboard is on " << focusedWindow();
+        xdotool("key ctrl+q");
+        std::string question;
+        EXPECT_TRUE(waitFor([&] {
+            question = otherWindow(editor);
+            return ! question.empty() && focusedWindow() == question;
+        })) << "the question shows with the keyboard; the screen: " << pictureOfTheScreen();
+        const auto title = question.empty() ? std::string() : output("xdotool getwindowname " + question);
+        xdotool("key Escape");
+        EXPECT_TRUE(waitFor([&] { return otherWindow(editor).empty(); })) << pictureOfTheScreen();
+        return title;
+    };
+    EXPECT_EQ(quitQuestion(), "Guardar el setlist antes de salir?") << "nothing has changed yet";
+
+    const auto slider = genericEditorSliders(0).at(0);
+    const auto origin = windowArea(editor).getPosition();
+    drag(origin + slider.area.getRelativePoint(0.33f, 0.5f), origin + slider.area.getRelativePoint(0.8f, 0.5f));
+    std::string asked;
+    EXPECT_TRUE(waitFor([&] { return (asked = quitQuestion()) == "Guardar cambios en el setlist?"; },
+                        std::chrono::seconds(30)))
+        << "after the drag Ctrl+Q asks \"" << asked << "\"";
+}
+
 // A second editor opens where it covers little of the first (on this screen a corner of it), and each editor
 // shows its own plug-in: a drag on a slider of either changes that plug-in's parameter, and nothing else, as
 // Ctrl+S then saves.

@@ -1,6 +1,11 @@
 #include "SongControlTestSupport.h"
 
+#include "engine/hosting/PluginEditorWindows.h"
+#include "support/ComponentSearch.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace tavo::testing {
 namespace {
@@ -75,6 +80,52 @@ TEST_F(WorkingCopy, SwitchingAwayAndBackGivesTheSameRecordsWithTheLiveStateInThe
     EXPECT_EQ(state->keyboardStartNote.get(), 48);
     capturedStdout([&] { switchTo(1); });
     EXPECT_EQ(withoutIds(state->songs.get()[0]), firstWriteBack);
+}
+
+// A parameter changed in a plug-in's editor (here in Tavo's own process, an instrument's and an effect's) marks the
+// setlist changed, since the plug-in's settings are saved with it; the states a song switch restores into the
+// plug-ins do not.
+TEST_F(WorkingCopy, AChangeInAPlugInsEditorMarksTheSetlistChangedAndARestoredStateDoesNot)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (the test command runs this under Xvfb)";
+    setSongs({ song("A", { record("Piano", pathOf(instrument("MDA Piano")), std::nullopt,
+                                  { slot(pathOf(effect("MDA Delay"))) }) }) });
+    capturedStdout([&] { switchTo(0); });
+    const auto plugins = [&] {
+        auto& strip = *engine->channels()[0];
+        return std::vector<juce::AudioPluginInstance*> {
+            &hosted(strip).plugin(), &AudioEngine::hostedPlugin(strip.effectNodes.get().begin()->second.get())->plugin()
+        };
+    };
+    for (auto* plugin : plugins()) // settings of their own, which the switch below puts back
+        plugin->getParameters()[0]->setValueNotifyingHost(plugin->getParameters()[0]->getValue() < 0.5f ? 0.9f : 0.1f);
+    render(1);
+
+    state->isDirty = false;
+    capturedStdout([&] { switchTo(0); }); // writes the states into the song and rebuilds it from them
+    EXPECT_FALSE(state->isDirty.get()) << "the restored states are no change";
+    EXPECT_NE(plugins()[0]->getParameters()[0]->getValue(), plugins()[0]->getParameters()[0]->getDefaultValue());
+
+    const auto& strip = engine->channels()[0];
+    for (const auto& key : { AudioEngine::instrumentEditorKey(*strip),
+                             AudioEngine::effectEditorKey(*strip, strip->effectSlots.get()[0].id) })
+    {
+        SCOPED_TRACE(key);
+        if (key.starts_with("instrument:"))
+            engine->openInstrumentEditor(strip);
+        else
+            engine->openEffectEditor(strip, strip->effectSlots.get()[0].id);
+        pump([&] { return engine->editorWindows().isVisible(key); });
+        auto* window = engine->editorWindows().windowFor(key);
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(state->isDirty.get()) << "opening an editor changes nothing";
+        auto& slider = *findAll<juce::Slider>(*window).front();
+        slider.setValue(slider.getValue() < 0.5 ? 0.8 : 0.2, juce::sendNotificationSync); // a drag's end
+        EXPECT_TRUE(state->isDirty.get());
+        engine->closeAudioUnitEditor(key);
+        state->isDirty = false;
+    }
 }
 
 TEST_F(WorkingCopy, EmptySlotsAreDroppedAndAnInstrumentStripKeepsNoPlaybackSettings)

@@ -1,12 +1,29 @@
 #include "engine/hosting/HostedPluginProcessor.h"
 
 #include "engine/graph/SampleCleaning.h"
+#include "engine/hosting/PluginState.h"
 #include "engine/outofprocess/RemotePluginInstance.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace tavo {
+
+namespace {
+
+// Preparing a plug-in may put its state back (an LV2 plug-in is made anew for a new rate), which it reports as
+// parameter changes: they are no edits.
+thread_local int preparesUnderWay = 0;
+
+struct PrepareUnderWay
+{
+    PrepareUnderWay() { ++preparesUnderWay; }
+    ~PrepareUnderWay() { --preparesUnderWay; }
+    PrepareUnderWay(const PrepareUnderWay&) = delete;
+    PrepareUnderWay& operator=(const PrepareUnderWay&) = delete;
+};
+
+} // namespace
 
 HostedPluginProcessor::HostedPluginProcessor(std::unique_ptr<juce::AudioPluginInstance> pluginInstance)
     : juce::AudioProcessor(busesFor(*pluginInstance)), instance(std::move(pluginInstance)),
@@ -16,9 +33,41 @@ HostedPluginProcessor::HostedPluginProcessor(std::unique_ptr<juce::AudioPluginIn
     // thread never grows the buffer.
     pluginMidi.ensureSize(midiQueueCapacity * 32);
     undelivered.ensureSize(midiQueueCapacity * 32);
+    if (remote != nullptr)
+        remote->setParameterEditHandler([this] { parameterEdited(); });
+    else
+    {
+        for (const auto* parameter : instance->getParameters())
+            parameterValues.push_back(parameter->getValue());
+        instance->addListener(this);
+    }
 }
 
-HostedPluginProcessor::~HostedPluginProcessor() = default;
+HostedPluginProcessor::~HostedPluginProcessor()
+{
+    if (remote != nullptr)
+        remote->setParameterEditHandler(nullptr);
+    else
+        instance->removeListener(this);
+}
+
+void HostedPluginProcessor::parameterEdited()
+{
+    if (onParameterEdited)
+        onParameterEdited();
+}
+
+void HostedPluginProcessor::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
+{
+    // Changes a plug-in reports as it renders (on the audio thread) are not followed: nothing may be called from
+    // there. An editor changes its parameters on the message thread; some report values that did not change.
+    if (! juce::MessageManager::existsAndIsCurrentThread() || index < 0
+        || index >= static_cast<int>(parameterValues.size()))
+        return;
+    const bool changed = std::exchange(parameterValues[static_cast<std::size_t>(index)], value) != value;
+    if (changed && preparesUnderWay == 0 && ! PluginState::isRestoring())
+        parameterEdited();
+}
 
 juce::AudioProcessor::BusesProperties HostedPluginProcessor::busesFor(const juce::AudioProcessor& plugin)
 {
@@ -68,9 +117,16 @@ void HostedPluginProcessor::discardQueuedMidi()
 
 void HostedPluginProcessor::prepareToPlay(double sampleRate, int blockSize)
 {
+    const PrepareUnderWay underWay;
     instance->setRateAndBufferSizeDetails(sampleRate, blockSize);
     instance->prepareToPlay(sampleRate, blockSize);
     setLatencySamples(instance->getLatencySamples());
+}
+
+void HostedPluginProcessor::releaseResources()
+{
+    const PrepareUnderWay underWay;
+    instance->releaseResources();
 }
 
 void HostedPluginProcessor::gatherMidi(const juce::MidiBuffer& graphMidi) noexcept

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,9 @@ class RemotePluginInstance;
 //    few blocks, in order, rather than overflowing the plug-in format's event buffer;
 //  - the graph's play head (the engine's tempo and transport) is passed on to the plug-in when it changes;
 //  - NaN and infinite samples in the plug-in's output are replaced by 0 before they reach the chain.
+// It also tells when a parameter of the plug-in was edited: changed on the message thread by its editor (or the
+// plug-in itself), not by a state the engine restored (PluginState::restore) nor while it was being prepared, and
+// for a plug-in in a host not by anything else Tavo asked of it.
 // A plug-in that runs in a plug-in host process (RemotePluginInstance) is fed the same way; when nothing in the
 // graph feeds the node, the graph starts its block early (startBlockEarly) so several hosts render at once. A
 // block its host was too busy to take keeps its MIDI, which goes first, in order, with the next block.
@@ -29,7 +33,9 @@ class RemotePluginInstance;
 // thread, one at a time (under the engine's MIDI routing lock: one producer at a time); processBlock and
 // startBlockEarly on the audio thread; the instance is destroyed on the main thread (the last reference to the
 // node goes there).
-class HostedPluginProcessor final : public juce::AudioProcessor, public EarlyStartProcessor
+class HostedPluginProcessor final : public juce::AudioProcessor,
+                                    public EarlyStartProcessor,
+                                    private juce::AudioProcessorListener
 {
 public:
     static constexpr int midiQueueCapacity = 1024;
@@ -46,6 +52,9 @@ public:
     // The plug-in when it runs in a plug-in host process, else nullptr.
     RemotePluginInstance* remotePlugin() const { return remote; }
 
+    // A parameter was edited (see above). Message thread.
+    std::function<void()> onParameterEdited;
+
     // Queues one MIDI message (two-byte messages give data2 = 0 and are sent as two bytes). False when the queue
     // is full; the message is then dropped.
     bool sendMidiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
@@ -61,7 +70,7 @@ public:
 
     const juce::String getName() const override { return instance->getName(); }
     void prepareToPlay(double sampleRate, int blockSize) override;
-    void releaseResources() override { instance->releaseResources(); }
+    void releaseResources() override;
     void reset() override { instance->reset(); }
     void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiMessages) override;
     bool canStartEarly() const noexcept override { return remote != nullptr; }
@@ -89,6 +98,10 @@ private:
     };
 
     static BusesProperties busesFor(const juce::AudioProcessor& plugin);
+    void parameterEdited();
+    // A plug-in in this process: parameter changes on the message thread outside a restore are edits.
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override;
+    void audioProcessorChanged(juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     // Fills pluginMidi for a block: MIDI the host did not get with the last block (at the block's start, in its
     // order), the graph's own events, then the queued MIDI, up to the block's limit.
     void gatherMidi(const juce::MidiBuffer& graphMidi) noexcept;
@@ -105,6 +118,7 @@ private:
     bool midiUndelivered = false; // audio thread: pluginMidi still holds MIDI the host did not get
     bool startedEarly = false;    // audio thread: this block was begun by startBlockEarly
     juce::AudioPlayHead* instancePlayHead = nullptr; // audio thread: the play head the plug-in was last given
+    std::vector<float> parameterValues; // message thread: each parameter's value last reported there
 };
 
 } // namespace tavo

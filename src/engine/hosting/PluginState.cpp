@@ -22,6 +22,16 @@ constexpr std::array<int, 256> makeDecodeTable()
 
 constexpr auto decodeTable = makeDecodeTable();
 
+thread_local int restoresUnderWay = 0;
+
+struct RestoreUnderWay
+{
+    RestoreUnderWay() { ++restoresUnderWay; }
+    ~RestoreUnderWay() { --restoresUnderWay; }
+    RestoreUnderWay(const RestoreUnderWay&) = delete;
+    RestoreUnderWay& operator=(const RestoreUnderWay&) = delete;
+};
+
 void printLine(std::string_view prefix, std::string_view reason)
 {
     std::cout << prefix << reason << std::endl;
@@ -131,6 +141,7 @@ bool PluginState::restore(juce::AudioPluginInstance& plugin, const std::optional
     if (!bytes)
         return false;
 
+    const RestoreUnderWay underWay;
     try
     {
         plugin.setStateInformation(bytes->getData(), static_cast<int>(bytes->getSize()));
@@ -145,6 +156,11 @@ bool PluginState::restore(juce::AudioPluginInstance& plugin, const std::optional
         printLine("Failed to decode audio unit state: ", "unknown error");
     }
     return false;
+}
+
+bool PluginState::isRestoring()
+{
+    return restoresUnderWay > 0;
 }
 
 } // namespace tavo

@@ -35,6 +35,8 @@ struct PluginState
     // Only while the plug-in is not being rendered: before it is attached to the graph, or while rendering is
     // suspended. The caller resets the plug-in afterwards as its own rules say.
     static bool restore(juce::AudioPluginInstance& plugin, const std::optional<std::string>& text);
+    // Whether this thread is inside restore: the parameter changes a plug-in reports meanwhile are the state's.
+    static bool isRestoring();
 
 private:
     static std::optional<std::string> capture(juce::AudioPluginInstance& plugin, std::string_view failurePrefix);

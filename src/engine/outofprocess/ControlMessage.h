@@ -29,7 +29,7 @@ struct ControlMessage
         // host → Tavo
         ready = 100,            // the host is up and has its formats loaded
         reply = 101,            // to a request: ok, error text, then the request's own fields
-        parameterChanged = 102, // index, value, text
+        parameterChanged = 102, // index, value, text, edited (1; 0 when it follows a request of Tavo's)
         latencyChanged = 103,   // samples
         editorClosed = 104,     // the user closed the editor window
         stateChanged = 105,     // the plug-in's state bytes, sent when they changed

@@ -29,10 +29,12 @@ HostNotices::Added HostNotices::add(const ControlMessage& message, std::int64_t 
         const auto index = in.u32();
         const float value = in.f32();
         auto text = in.text(1024);
-        if (! in.ok() || index >= parameterCount.load(std::memory_order_acquire))
+        const auto byEdit = in.u32();
+        if (! in.ok() || index >= parameterCount.load(std::memory_order_acquire) || byEdit > 1)
             return Added::dropped;
         parameters[index] = Parameter { index, std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f,
                                         std::move(text) };
+        edited = edited || byEdit == 1;
     }
     else if (message.type == Type::latencyChanged)
     {
@@ -63,6 +65,7 @@ HostNotices::Batch HostNotices::take()
     for (auto& [index, parameter] : parameters)
         batch.parameters.push_back(std::move(parameter));
     parameters.clear();
+    batch.edited = std::exchange(edited, false);
     batch.latency = std::exchange(latency, std::nullopt);
     return batch;
 }

@@ -13,7 +13,8 @@
 namespace tavo {
 
 // The notices of one plug-in host on their way to the message thread, coalesced while they wait: the latest
-// value and text of each parameter and the latest latency. However many a host sends, what waits stays bounded
+// value and text of each parameter, whether any of them was edited (changed by the plug-in's editor or the plug-in
+// itself, not by a request of Tavo's such as a state restored), and the latest latency. However many a host sends, what waits stays bounded
 // by the plug-in's parameter count, and one wake-up of the message thread is pending at a time. The plug-in's
 // latest state is kept here too, from the host's state notices and from the replies that carry a state
 // (keepState), all in the order the host sent them (the monitor thread reads them in that order), so an older
@@ -44,6 +45,7 @@ public:
     struct Batch
     {
         std::vector<Parameter> parameters; // by index
+        bool edited = false;               // some parameter changed other than by a request of Tavo's
         std::optional<std::int32_t> latency;
     };
 
@@ -68,6 +70,7 @@ private:
 
     std::mutex lock;
     std::map<std::uint32_t, Parameter> parameters;
+    bool edited = false;
     std::optional<std::int32_t> latency;
     std::optional<std::vector<std::uint8_t>> state;
     bool wakePending = false;

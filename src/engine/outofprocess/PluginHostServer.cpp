@@ -347,6 +347,7 @@ void PluginHostServer::setState(const ControlMessage& message)
     }
     instance->setStateInformation(state.data(), static_cast<int>(state.size()));
     resumeRendering();
+    reportParameterChanges(false); // the state's, not edits: sent before the reply, so Tavo has them first
     reply(message.requestId, true, {});
 }
 
@@ -372,8 +373,9 @@ void PluginHostServer::setParameter(const ControlMessage& message)
     const auto& parameters = instance->getParameters();
     if (index >= static_cast<std::uint32_t>(parameters.size()))
         return;
-    // The change notice that follows gives Tavo the plug-in's text for the new value.
+    // The change notice gives Tavo the plug-in's text for the new value.
     parameters[static_cast<int>(index)]->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, value));
+    reportParameterChanges(false);
 }
 
 void PluginHostServer::openEditor(const ControlMessage& message)
@@ -517,24 +519,8 @@ void PluginHostServer::timerCallback()
     if (instance == nullptr)
         return;
     sendEditorFrameIfMoved();
-    bool edited = false;
-    const auto& parameters = instance->getParameters();
-    for (int i = 0; i < parameters.size() && i < static_cast<int>(sentValues.size()); ++i)
-    {
-        const float value = parameters[i]->getValue();
-        if (value == sentValues[static_cast<std::size_t>(i)])
-            continue;
-        sentValues[static_cast<std::size_t>(i)] = value;
-        edited = true;
-        ControlMessage changed;
-        changed.type = ControlMessage::Type::parameterChanged;
-        changed.payload = MessageWriter()
-                              .u32(static_cast<std::uint32_t>(i))
-                              .f32(value)
-                              .text(parameters[i]->getText(value, 256).toStdString())
-                              .take();
-        socket.send(changed);
-    }
+    // What changed since the last look, and since the last request of Tavo's, is the editor's or the plug-in's.
+    reportParameterChanges(true);
     if (const int latency = instance->getLatencySamples(); latency != sentLatency)
     {
         sentLatency = latency;
@@ -544,14 +530,37 @@ void PluginHostServer::timerCallback()
         socket.send(changed);
     }
 
-    // A parameter change shows in a plug-in's state once a block has been rendered with it: two ticks later.
-    if (edited)
-        stateDueInTicks = std::min(stateDueInTicks, stateTicksAfterEdit);
     if (--stateDueInTicks <= 0)
     {
         stateDueInTicks = stateTicksBetweenLooks;
         sendStateIfChanged();
     }
+}
+
+void PluginHostServer::reportParameterChanges(bool edited)
+{
+    bool changes = false;
+    const auto& parameters = instance->getParameters();
+    for (int i = 0; i < parameters.size() && i < static_cast<int>(sentValues.size()); ++i)
+    {
+        const float value = parameters[i]->getValue();
+        if (value == sentValues[static_cast<std::size_t>(i)])
+            continue;
+        sentValues[static_cast<std::size_t>(i)] = value;
+        changes = true;
+        ControlMessage changed;
+        changed.type = ControlMessage::Type::parameterChanged;
+        changed.payload = MessageWriter()
+                              .u32(static_cast<std::uint32_t>(i))
+                              .f32(value)
+                              .text(parameters[i]->getText(value, 256).toStdString())
+                              .u32(edited ? 1 : 0)
+                              .take();
+        socket.send(changed);
+    }
+    // A parameter change shows in a plug-in's state once a block has been rendered with it: two ticks later.
+    if (changes)
+        stateDueInTicks = std::min(stateDueInTicks, stateTicksAfterEdit);
 }
 
 void PluginHostServer::sendStateIfChanged()

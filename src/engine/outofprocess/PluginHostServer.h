@@ -18,7 +18,8 @@ namespace tavo {
 
 // The plug-in host program's side (tavo-plugin-host): loads one plug-in, by the description Tavo's scan
 // recorded, and renders it for Tavo through the render block; answers Tavo's control messages (state, reset,
-// parameters, preparation, the editor window) on its message thread; reports parameter and latency changes,
+// parameters, preparation, the editor window) on its message thread; reports parameter changes (each marked an
+// edit, or the outcome of a state or value Tavo set, looked at as soon as it is set) and latency changes,
 // an editor closed by the user, where its editor window is (so Tavo can open others beside it), and the plug-in's
 // state whenever it changed (looked at a tenth of a second after each parameter change it reports, and once a
 // second), so Tavo always holds a recent state to revive it with.
@@ -61,6 +62,8 @@ private:
     bool pauseRendering();
     void resumeRendering();
     void timerCallback() override; // parameter, latency, state and editor frame changes go to Tavo
+    // Sends the parameters whose values changed since they were last sent, and has the state looked at soon.
+    void reportParameterChanges(bool edited);
     void sendStateIfChanged();
     void sendEditorFrameIfMoved();
 

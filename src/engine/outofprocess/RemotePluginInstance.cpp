@@ -493,6 +493,8 @@ void RemotePluginInstance::applyNotices()
                 parameter->applyFromHost(notice.value, fromUtf8(notice.text));
     if (batch.latency)
         setLatencySamples(juce::jlimit(0, 1 << 22, *batch.latency));
+    if (batch.edited && editHandler)
+        editHandler();
 }
 
 std::optional<juce::MemoryBlock> RemotePluginInstance::lastKnownState() const

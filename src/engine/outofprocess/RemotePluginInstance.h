@@ -79,6 +79,9 @@ public:
     void setHostLostHandler(std::function<void(const std::string& reason)> handler);
     // The plug-in's latest state Tavo holds: reported by the host, saved from or restored into the plug-in.
     std::optional<juce::MemoryBlock> lastKnownState() const;
+    // Runs on the message thread when the host reports parameters changed by the plug-in's editor (or the plug-in
+    // itself), not by a state or value Tavo set.
+    void setParameterEditHandler(std::function<void()> handler) { editHandler = std::move(handler); }
 
     // --- The editor, a window of the host program ---
     // Opens it where it covers the least of the other editors' frames (screen coordinates).
@@ -141,6 +144,7 @@ private:
     std::int64_t blockStartedAt = 0; // rendering thread
     std::function<void(const std::string&)> lostHandler;
     bool lostHandled = false;
+    std::function<void()> editHandler;
 };
 
 } // namespace tavo

@@ -74,9 +74,11 @@ ControlMessage notice(ControlMessage::Type type, std::vector<std::uint8_t> paylo
     return message;
 }
 
-ControlMessage parameterNotice(std::uint32_t index, float value, const std::string& text = {})
+// A parameter's change; `edited` 1 for an edit, 0 for the outcome of a request of Tavo's.
+ControlMessage parameterNotice(std::uint32_t index, float value, const std::string& text = {}, std::uint32_t edited = 1)
 {
-    return notice(ControlMessage::Type::parameterChanged, MessageWriter().u32(index).f32(value).text(text).take());
+    return notice(ControlMessage::Type::parameterChanged,
+                  MessageWriter().u32(index).f32(value).text(text).u32(edited).take());
 }
 
 TEST(HostNotices, WhileTheyWaitOnlyTheLatestOfEachIsKeptAndOneWakeUpIsPending)
@@ -118,6 +120,38 @@ TEST(HostNotices, WhileTheyWaitOnlyTheLatestOfEachIsKeptAndOneWakeUpIsPending)
 
     EXPECT_TRUE(notices.take().parameters.empty()) << "taken once";
     EXPECT_EQ(notices.add(parameterNotice(2, 0.5f), 10), Added::wake) << "once taken, the next one wakes again";
+}
+
+// The batch tells whether any parameter in it was edited (by the plug-in's editor), not only set by a request of
+// Tavo's (a state restored), however the notices of one parameter were coalesced.
+TEST(HostNotices, ABatchTellsWhetherAnyOfItsParametersWasEdited)
+{
+    using Added = HostNotices::Added;
+    HostNotices notices;
+    notices.setParameterCount(3);
+    struct Case
+    {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> notices; // index, edited
+        bool edited;
+    };
+    const Case cases[] = {
+        { { { 0, 0 }, { 1, 0 } }, false },
+        { { { 0, 0 }, { 1, 1 } }, true },
+        { { { 2, 1 }, { 2, 0 } }, true }, // an edit, then the state set over it
+        { { { 2, 0 }, { 2, 1 } }, true },
+    };
+    for (const auto& c : cases)
+    {
+        for (const auto& [index, edited] : c.notices)
+            ASSERT_NE(notices.add(parameterNotice(index, 0.5f, {}, edited), 0), Added::dropped);
+        EXPECT_EQ(notices.take().edited, c.edited);
+    }
+    EXPECT_EQ(notices.add(parameterNotice(0, 0.5f, {}, 2), 0), Added::dropped) << "neither";
+    EXPECT_EQ(notices.add(notice(ControlMessage::Type::parameterChanged, MessageWriter().u32(0).f32(0.5f).text("").take()),
+                          0),
+              Added::dropped)
+        << "without it";
+    EXPECT_FALSE(notices.take().edited);
 }
 
 TEST(HostNotices, MoreInASecondThanAWellBehavedHostEverSendsIsAFlood)
