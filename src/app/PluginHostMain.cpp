@@ -1,6 +1,7 @@
 // tavo-plugin-host: loads one plug-in for Tavo in a process of its own and renders it through shared memory,
 // so that a plug-in that crashes or hangs takes only this process down, never the show.
 
+#include "app/DetectableKeyRepeat.h"
 #include "app/JuceMainScheduler.h"
 #include "controls/TavoLookAndFeel.h"
 #include "engine/outofprocess/PluginHostServer.h"
@@ -34,7 +35,8 @@ int main(int argc, char** argv)
     int status = 0;
     {
         tavo::JuceMainScheduler scheduler;
-        status = tavo::PluginHostServer::run(arguments, scheduler);
+        // A key held in the editor is passed on to Tavo once, as Tavo's own windows take it.
+        status = tavo::PluginHostServer::run(arguments, scheduler, [] { tavo::DetectableKeyRepeat::turnOn(); });
     }
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     return status;

@@ -11,6 +11,7 @@
 #include "app/TavoMenuController.h"
 #include "app/WindowPlacement.h"
 #include "engine/AudioEngine.h"
+#include "engine/hosting/PluginEditorWindows.h"
 #include "model/AppState.h"
 #include "model/SettingsStore.h"
 #include "panels/TavoHelpWindowController.h"
@@ -148,6 +149,14 @@ void TavoApp::openMainWindow()
     TavoHelpWindowController::shared().keysForTheMainWindow = [this](const juce::KeyPress& key) {
         return window != nullptr && window->menuKeyFromAnotherWindow(key);
     };
+    auto& editors = engine->editorWindows();
+    editors.keysNoEditorUsed = [this](const juce::KeyPress& key) {
+        return window != nullptr && window->keyFromAnotherWindow(key);
+    };
+    editors.keyReleasedInAnEditor = [this] {
+        if (window != nullptr)
+            window->keyReleasedInAnotherWindow();
+    };
     appearAfterFirstPaint();
 }
 
@@ -192,6 +201,8 @@ void TavoApp::closeMainWindow()
 {
     menus.projectionController().keysForTheMainWindow = nullptr;
     TavoHelpWindowController::shared().keysForTheMainWindow = nullptr;
+    engine->editorWindows().keysNoEditorUsed = nullptr;
+    engine->editorWindows().keyReleasedInAnEditor = nullptr;
     windowOpening.reset();
     appearanceFallback.cancel();
     window.reset();

@@ -35,8 +35,8 @@ public:
     std::function<void()> onCloseRequest;
     void closeButtonPressed() override;
 
-    // A key pressed in another window of Tavo's that has no use for it (the projection), taken as if pressed
-    // here with no control using it: the live keys, then the menu bar's key equivalents. Answers whether it was
+    // A key pressed in another window of Tavo's that has no use for it (the projection, a plug-in's editor, also
+    // one a plug-in host shows), taken as if pressed here with no control using it: the live keys, then the menu bar's key equivalents. Answers whether it was
     // used. Keys passed on are taken in the order they were pressed: a menu key's command runs once the key's own
     // events are through, and the keys after it wait for it.
     bool keyFromAnotherWindow(const juce::KeyPress& key);

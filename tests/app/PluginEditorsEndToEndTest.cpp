@@ -2,6 +2,7 @@
 // plug-in host programs, driven with xdotool as a player would. Where a click lands is read from the same main
 // view laid out here at the size of Tavo's window.
 #include "AppShellTestSupport.h"
+#include "KeyRepeat.h"
 #include "ScreenGrab.h"
 #include "TavoDriver.h"
 
@@ -405,6 +406,46 @@ TEST_F(PluginEditorsEndToEnd, ADragInAnEditorMarksTheSetlistChanged)
     EXPECT_TRUE(waitFor([&] { return (asked = quitQuestion()) == "Guardar cambios en el setlist?"; },
                         std::chrono::seconds(30)))
         << "after the drag Ctrl+Q asks \"" << asked << "\"";
+}
+
+// After a click in an instrument's editor (a window of its plug-in host), the keys the editor has no use for act as
+// in Tavo's window while the editor keeps the keyboard: Ctrl+Shift+L turns live mode on, 1 mutes strip 1 (once,
+// however long it is held), Ctrl+2 solos strip 2, Ctrl+S saves. (The generic editor's list of parameters takes the
+// arrows.)
+TEST_F(PluginEditorsEndToEnd, KeysTheEditorHasNoUseForActAsInTavosWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto editor = openEditor(0);
+    ASSERT_FALSE(editor.empty()) << "the editor opens; the screen: " << pictureOfTheScreen();
+    // A click below its rows. (One that comes before the window manager takes clicks there is made again.)
+    const auto area = windowArea(editor);
+    for (int attempt = 0; attempt < 5 && focusedWindow() != editor; ++attempt)
+    {
+        xdotool("mousemove " + std::to_string(area.getCentreX()) + " " + std::to_string(area.getBottom() - 8)
+                + " click 1");
+        waitFor([&] { return focusedWindow() == editor; }, std::chrono::seconds(10));
+    }
+    ASSERT_EQ(focusedWindow(), editor) << "a click gives the editor the keyboard";
+
+    const auto saved = [&](const std::string& song, int strip, bool muted, bool soloed) {
+        const auto setlist = tavo::readSetlist(readText(file));
+        if (! setlist.ok())
+            return false;
+        for (const auto& s : setlist.value().songs)
+            if (s.name == song && static_cast<int>(s.channels.size()) > strip)
+                return s.channels[static_cast<std::size_t>(strip)].mute == muted
+                       && s.channels[static_cast<std::size_t>(strip)].solo == soloed;
+        return false;
+    };
+    std::filesystem::remove(file);
+    xdotool("key ctrl+shift+l");
+    ASSERT_TRUE(holdUntilRepeated(editor, "1", 3)) << "the key repeats while held";
+    xdotool("key ctrl+2");
+    xdotool("key ctrl+s");
+    EXPECT_TRUE(waitFor([&] { return saved("Gig", 0, true, false) && saved("Gig", 1, false, true); },
+                        std::chrono::seconds(30)))
+        << "live mode, 1 held and Ctrl+2, and Ctrl+S, pressed in the editor; the file holds: " << readText(file);
+    EXPECT_EQ(focusedWindow(), editor) << "the editor keeps the keyboard";
 }
 
 // A second editor opens where it covers little of the first (on this screen a corner of it), and each editor

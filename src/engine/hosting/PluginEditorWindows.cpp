@@ -28,6 +28,19 @@ public:
             windows.onClosedByUser(key);
     }
 
+    // A key nothing in the editor used. The main window may act on it by closing this window (a song switch).
+    bool keyPressed(const juce::KeyPress& press) override
+    {
+        return windows.keysNoEditorUsed && windows.keysNoEditorUsed(press);
+    }
+
+    bool keyStateChanged(bool isKeyDown) override
+    {
+        if (! isKeyDown && windows.keyReleasedInAnEditor)
+            windows.keyReleasedInAnEditor();
+        return false;
+    }
+
     const std::string key;
     PluginEditorWindows& windows;
     std::shared_ptr<juce::AudioProcessor> owner;
@@ -92,7 +105,10 @@ PluginEditorWindows::~PluginEditorWindows()
     byKey.clear();
     windows.clear();
     for (auto& [key, editor] : remote)
+    {
+        editor.plugin->setEditorKeyHandler(nullptr);
         editor.plugin->closeEditor();
+    }
     remote.clear();
 }
 
@@ -185,6 +201,10 @@ void PluginEditorWindows::present(const std::string& key, const std::string& tit
     if (auto* hosted = dynamic_cast<RemotePluginInstance*>(&plugin))
     {
         hosted->openEditor(title, avoided);
+        hosted->setEditorKeyHandler([this, stillHere = std::weak_ptr<bool>(alive)](const juce::KeyPress& press) {
+            if (stillHere.lock() != nullptr && keysNoEditorUsed)
+                keysNoEditorUsed(press);
+        });
         remote[key] = RemoteEditor { hosted, std::move(owner) };
         return;
     }
@@ -279,6 +299,7 @@ void PluginEditorWindows::close(const std::string& key)
 {
     if (const auto shown = remote.find(key); shown != remote.end())
     {
+        shown->second.plugin->setEditorKeyHandler(nullptr);
         shown->second.plugin->closeEditor();
         remote.erase(shown);
         prune();

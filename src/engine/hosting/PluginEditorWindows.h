@@ -27,6 +27,8 @@ class RemotePluginInstance;
 // A plug-in that runs in a plug-in host process shows its editor as a window of the host program, which follows
 // the same rules there, told where the other editors are; here it is kept under its key like the others, with
 // the frame its host last reported.
+// A key pressed in an editor that nothing in it uses goes on to keysNoEditorUsed (the main window, which acts on it
+// as on its own keys); from an editor of a plug-in host, as the host passes it on.
 // A window closed with its close button is only hidden; it is forgotten at the next prune (every present,
 // toggle test and keep-above tick). An editor must be gone before its plug-in: the engine closes a strip's
 // editors before its nodes are detached, pooled or dropped, and this object closes every window it holds when
@@ -72,6 +74,11 @@ public:
     // Called when the user closes a window with its close button (the plug-in host tells Tavo).
     std::function<void(const std::string& key)> onClosedByUser;
 
+    // A key pressed in an editor that nothing in it used; answers whether it was used. And a key released in an
+    // editor of this process (so a held key's repeats are told from new presses).
+    std::function<bool(const juce::KeyPress& key)> keysNoEditorUsed;
+    std::function<void()> keyReleasedInAnEditor;
+
     // Prunes hidden windows and puts every editor back on top.
     void reassertEditorWindowOrdering();
 
@@ -112,6 +119,7 @@ private:
     MainScheduler::Handle keepAboveTimer;
     MainScheduler::Handle focusReassert;
     bool keepAboveRunning = false;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true); // what the hosts' key handlers hold
 };
 
 } // namespace tavo

@@ -34,6 +34,7 @@ struct ControlMessage
         editorClosed = 104,     // the user closed the editor window
         stateChanged = 105,     // the plug-in's state bytes, sent when they changed
         editorMoved = 106,      // the editor window's frame on the screen (x, y, width, height), when it changed
+        keyPressed = 107,       // a key the editor had no use for, once per press: key code, modifiers, character
     };
 
     static constexpr std::uint32_t maxFrameBytes = 64u << 20; // a plug-in state can be large

@@ -43,6 +43,13 @@ HostNotices::Added HostNotices::add(const ControlMessage& message, std::int64_t 
             return Added::dropped;
         latency = samples;
     }
+    else if (message.type == Type::keyPressed)
+    {
+        const Key key { in.i32(), in.u32(), in.u32() };
+        if (! in.ok() || keys.size() >= mostWaitingKeys)
+            return Added::dropped;
+        keys.push_back(key);
+    }
     else if (message.type == Type::stateChanged)
     {
         auto bytes = in.bytes();
@@ -67,6 +74,7 @@ HostNotices::Batch HostNotices::take()
     parameters.clear();
     batch.edited = std::exchange(edited, false);
     batch.latency = std::exchange(latency, std::nullopt);
+    batch.keys = std::exchange(keys, {});
     return batch;
 }
 

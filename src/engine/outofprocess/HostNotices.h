@@ -14,7 +14,9 @@ namespace tavo {
 
 // The notices of one plug-in host on their way to the message thread, coalesced while they wait: the latest
 // value and text of each parameter, whether any of them was edited (changed by the plug-in's editor or the plug-in
-// itself, not by a request of Tavo's such as a state restored), and the latest latency. However many a host sends, what waits stays bounded
+// itself, not by a request of Tavo's such as a state restored), and the latest latency; and the keys pressed in the
+// plug-in's editor that it had no use for, in order, as many as a player types between two turns of the message
+// thread. However many a host sends, what waits stays bounded
 // by the plug-in's parameter count, and one wake-up of the message thread is pending at a time. The plug-in's
 // latest state is kept here too, from the host's state notices and from the replies that carry a state
 // (keepState), all in the order the host sent them (the monitor thread reads them in that order), so an older
@@ -42,12 +44,24 @@ public:
         std::string text; // as the host sent it: not yet checked as UTF-8
     };
 
+    // A key as the host's JUCE gave it: not yet checked as a key.
+    struct Key
+    {
+        std::int32_t code;
+        std::uint32_t modifiers;
+        std::uint32_t character;
+    };
+
     struct Batch
     {
         std::vector<Parameter> parameters; // by index
         bool edited = false;               // some parameter changed other than by a request of Tavo's
         std::optional<std::int32_t> latency;
+        std::vector<Key> keys; // in the order they were pressed
     };
+
+    // Keys kept while they wait; more are dropped.
+    static constexpr std::size_t mostWaitingKeys = 32;
 
     // Notices a host may send within one second, for a plug-in of this many parameters.
     static std::uint64_t floodLimit(std::uint32_t parameters) { return 40ull * (parameters + 10ull); }
@@ -72,6 +86,7 @@ private:
     std::map<std::uint32_t, Parameter> parameters;
     bool edited = false;
     std::optional<std::int32_t> latency;
+    std::vector<Key> keys;
     std::optional<std::vector<std::uint8_t>> state;
     bool wakePending = false;
 };

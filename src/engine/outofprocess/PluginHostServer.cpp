@@ -5,6 +5,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -88,7 +89,8 @@ public:
     juce::Optional<PositionInfo> position;
 };
 
-int PluginHostServer::run(const juce::StringArray& arguments, MainScheduler& scheduler)
+int PluginHostServer::run(const juce::StringArray& arguments, MainScheduler& scheduler,
+                          std::function<void()> beforeFirstEditor)
 {
     // A crashing plug-in should end the process at once, leaving no core file behind.
     rlimit noCore { 0, 0 };
@@ -109,13 +111,14 @@ int PluginHostServer::run(const juce::StringArray& arguments, MainScheduler& sch
         return 2;
     }
     const auto folders = juce::StringArray::fromTokens(valueOf(arguments, "lv2-path"), ":", "");
-    PluginHostServer server(fd, folders, scheduler);
+    PluginHostServer server(fd, folders, scheduler, std::move(beforeFirstEditor));
     juce::MessageManager::getInstance()->runDispatchLoop();
     return 0;
 }
 
-PluginHostServer::PluginHostServer(int socketFd, const juce::StringArray& lv2Folders, MainScheduler& mainScheduler)
-    : socket(socketFd), scheduler(mainScheduler)
+PluginHostServer::PluginHostServer(int socketFd, const juce::StringArray& lv2Folders, MainScheduler& mainScheduler,
+                                   std::function<void()> beforeTheFirstEditor)
+    : socket(socketFd), scheduler(mainScheduler), beforeFirstEditor(std::move(beforeTheFirstEditor))
 {
     formats.addFormat(new juce::LV2PluginFormat());
     formats.addFormat(new juce::VST3PluginFormat());
@@ -401,11 +404,18 @@ void PluginHostServer::openEditor(const ControlMessage& message)
     }
     if (editors == nullptr)
     {
+        if (beforeFirstEditor)
+            beforeFirstEditor();
         editors = std::make_unique<PluginEditorWindows>(scheduler);
         editors->onClosedByUser = [this](const std::string&) {
             ControlMessage closed;
             closed.type = ControlMessage::Type::editorClosed;
             socket.send(closed);
+        };
+        // Unused here as far as anyone knows: Tab still moves between the editor's controls.
+        editors->keysNoEditorUsed = [this](const juce::KeyPress& key) {
+            passKeyOn(key);
+            return false;
         };
     }
     editors->present(editorKey, title.toStdString(), *instance, instance, std::move(otherEditors));
@@ -432,6 +442,33 @@ void PluginHostServer::sendEditorFrameIfMoved()
     moved.payload = MessageWriter().i32(frame->getX()).i32(frame->getY()).i32(frame->getWidth())
                         .i32(frame->getHeight()).take();
     socket.send(moved);
+}
+
+void PluginHostServer::passKeyOn(const juce::KeyPress& key)
+{
+    // Once per press: a key passed on and held down since is the keyboard repeating it. JUCE follows which keys are
+    // down, asked by the key's own code: Ctrl+8, which X11 types as DEL, is the 8 key, and a letter is its key
+    // whether Shift is held or not.
+    std::erase_if(keysPassedOnAndHeld, [](int code) { return ! juce::KeyPress::isKeyCurrentlyDown(code); });
+    int held = key.getKeyCode();
+    if (held == 0x7f && key.getModifiers().isCtrlDown())
+        held = '8';
+    else if (held >= 'A' && held <= 'Z')
+        held += 'a' - 'A';
+    if (std::find(keysPassedOnAndHeld.begin(), keysPassedOnAndHeld.end(), held) != keysPassedOnAndHeld.end())
+        return;
+    if (juce::KeyPress::isKeyCurrentlyDown(held))
+        keysPassedOnAndHeld.push_back(held);
+
+    ControlMessage pressed;
+    pressed.type = ControlMessage::Type::keyPressed;
+    pressed.payload = MessageWriter()
+                          .i32(key.getKeyCode())
+                          .u32(static_cast<std::uint32_t>(key.getModifiers().getRawFlags()
+                                                          & juce::ModifierKeys::allKeyboardModifiers))
+                          .u32(static_cast<std::uint32_t>(key.getTextCharacter()))
+                          .take();
+    socket.send(pressed);
 }
 
 void PluginHostServer::closeEditor()

@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -20,7 +21,8 @@ namespace tavo {
 // recorded, and renders it for Tavo through the render block; answers Tavo's control messages (state, reset,
 // parameters, preparation, the editor window) on its message thread; reports parameter changes (each marked an
 // edit, or the outcome of a state or value Tavo set, looked at as soon as it is set) and latency changes,
-// an editor closed by the user, where its editor window is (so Tavo can open others beside it), and the plug-in's
+// an editor closed by the user, where its editor window is (so Tavo can open others beside it), the keys pressed in
+// the editor that nothing in it used (each press once, not the keyboard's repeats of a held key), and the plug-in's
 // state whenever it changed (looked at a tenth of a second after each parameter change it reports, and once a
 // second), so Tavo always holds a recent state to revive it with.
 // Everything Tavo sends is checked before it is used: message fields, the render block's size, seals and layout,
@@ -34,10 +36,13 @@ class PluginHostServer : private juce::Timer
 {
 public:
     // Arguments: --socket-fd=<n> --lv2-path=<folders joined by ":"> --parent-pid=<Tavo's process id>. Runs the
-    // message loop; the exit status.
-    static int run(const juce::StringArray& arguments, MainScheduler& scheduler);
+    // message loop; the exit status. beforeFirstEditor runs once, before the editor window is first made (it has
+    // the window system repeat a held key with presses alone, so that its repeats are told from new presses).
+    static int run(const juce::StringArray& arguments, MainScheduler& scheduler,
+                   std::function<void()> beforeFirstEditor = {});
 
-    PluginHostServer(int socketFd, const juce::StringArray& lv2Folders, MainScheduler& scheduler);
+    PluginHostServer(int socketFd, const juce::StringArray& lv2Folders, MainScheduler& scheduler,
+                     std::function<void()> beforeFirstEditor = {});
     ~PluginHostServer() override;
 
 private:
@@ -55,6 +60,7 @@ private:
     void setParameter(const ControlMessage& message);
     void openEditor(const ControlMessage& message);
     void closeEditor();
+    void passKeyOn(const juce::KeyPress& key);
     void quit();
 
     void renderLoop();
@@ -73,6 +79,8 @@ private:
     std::unique_ptr<RenderBlock> block;
     std::shared_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<PluginEditorWindows> editors;
+    std::function<void()> beforeFirstEditor;
+    std::vector<int> keysPassedOnAndHeld; // key codes as JUCE asks whether a key is down
     std::vector<float> sentValues;
     int sentLatency = 0;
     juce::MemoryBlock sentState;

@@ -98,6 +98,28 @@ std::optional<juce::Rectangle<int>> readFrame(MessageReader& in)
     return juce::Rectangle<int>(x, y, width, height);
 }
 
+bool isCharacter(std::uint32_t code)
+{
+    return code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+}
+
+} // namespace
+
+std::optional<juce::KeyPress> RemotePluginInstance::keyFromHost(const HostNotices::Key& key)
+{
+    constexpr int keyboardModifiers = juce::ModifierKeys::allKeyboardModifiers;
+    const int otherKeys = juce::KeyPress::F1Key & ~0xff; // JUCE's codes of the keys without a character share it
+    const bool keyCode = (key.code > 0 && isCharacter(static_cast<std::uint32_t>(key.code)))
+                         || (key.code & ~0xff) == otherKeys;
+    if (! keyCode || (key.modifiers & ~static_cast<std::uint32_t>(keyboardModifiers)) != 0
+        || ! isCharacter(key.character))
+        return std::nullopt;
+    return juce::KeyPress(key.code, juce::ModifierKeys(static_cast<int>(key.modifiers)),
+                          static_cast<juce::juce_wchar>(key.character));
+}
+
+namespace {
+
 float unitValue(float value)
 {
     return std::isfinite(value) ? juce::jlimit(0.0f, 1.0f, value) : 0.0f;
@@ -495,6 +517,16 @@ void RemotePluginInstance::applyNotices()
         setLatencySamples(juce::jlimit(0, 1 << 22, *batch.latency));
     if (batch.edited && editHandler)
         editHandler();
+
+    // Last, and with nothing of this instance's after the first: a key may let it go (Up or Down in live mode
+    // switches the song, which closes the strip's editor and lets its plug-in go).
+    if (batch.keys.empty() || ! keyHandler)
+        return;
+    const auto handler = keyHandler;
+    const auto state = shared;
+    for (const auto& key : batch.keys)
+        if (const auto press = keyFromHost(key); press && state->owner != nullptr && state->editorOpen.load())
+            handler(*press);
 }
 
 std::optional<juce::MemoryBlock> RemotePluginInstance::lastKnownState() const

@@ -93,6 +93,13 @@ public:
     std::optional<juce::Rectangle<int>> editorFrame() const;
     // Whether the host has answered the last open request (tests).
     bool editorAnswered() const;
+    // Runs on the message thread for each key pressed in the editor that it had no use for, as the host passes
+    // them on (once per press), while the editor is open. The host's keys are checked first: a key code, keyboard
+    // modifiers and a character as JUCE makes them.
+    void setEditorKeyHandler(std::function<void(const juce::KeyPress&)> handler) { keyHandler = std::move(handler); }
+    // A key as a host passed it on: a character or one of JUCE's codes for the keys without one, keyboard modifiers
+    // alone and the character typed (or none); none when it is anything else.
+    static std::optional<juce::KeyPress> keyFromHost(const HostNotices::Key& key);
 
     // --- juce::AudioPluginInstance ---
     void fillInPluginDescription(juce::PluginDescription& description) const override;
@@ -145,6 +152,7 @@ private:
     std::function<void(const std::string&)> lostHandler;
     bool lostHandled = false;
     std::function<void()> editHandler;
+    std::function<void(const juce::KeyPress&)> keyHandler;
 };
 
 } // namespace tavo

@@ -79,6 +79,32 @@ protected:
     const Uuid slot;
 };
 
+// A key pressed in an editor of this process that nothing in it uses goes on (to the main window), as JUCE's own
+// key handling delivers it, and so does a key's release.
+TEST_F(PluginEditors, KeysAnEditorHasNoUseForGoOnAndSoDoTheirReleases)
+{
+    std::vector<juce::KeyPress> passedOn;
+    int released = 0;
+    engine->editorWindows().keysNoEditorUsed = [&](const juce::KeyPress& key) {
+        passedOn.push_back(key);
+        return true;
+    };
+    engine->editorWindows().keyReleasedInAnEditor = [&] { ++released; };
+    engine->openEffectEditor(channel, slot);
+    pump([&] { return visible(effectKey()); });
+    auto* peer = engine->editorWindows().windowFor(effectKey())->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const std::vector<juce::KeyPress> keys { juce::KeyPress('1'), juce::KeyPress('s', juce::ModifierKeys::ctrlModifier, 0),
+                                             juce::KeyPress('p') };
+    for (const auto& key : keys)
+        EXPECT_TRUE(peer->handleKeyPress(key)) << key.getTextDescription();
+    peer->handleKeyUpOrDown(false);
+    EXPECT_EQ(passedOn, keys);
+    EXPECT_EQ(released, 1);
+    engine->editorWindows().keysNoEditorUsed = nullptr;
+    engine->editorWindows().keyReleasedInAnEditor = nullptr;
+}
+
 TEST_F(PluginEditors, InstrumentEditorTogglesAndReopensAfterTheUserClosedIt)
 {
     engine->openInstrumentEditor(channel);

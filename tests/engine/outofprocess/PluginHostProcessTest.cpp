@@ -4,6 +4,7 @@
 #include "engine/outofprocess/ControlMessage.h"
 #include "engine/outofprocess/HostNotices.h"
 #include "engine/outofprocess/PluginHostProcess.h"
+#include "engine/outofprocess/RemotePluginInstance.h"
 #include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,78 @@ TEST(HostNotices, ABatchTellsWhetherAnyOfItsParametersWasEdited)
               Added::dropped)
         << "without it";
     EXPECT_FALSE(notices.take().edited);
+}
+
+ControlMessage keyNotice(std::int32_t code, std::uint32_t modifiers = 0, std::uint32_t character = 0)
+{
+    return notice(ControlMessage::Type::keyPressed, MessageWriter().i32(code).u32(modifiers).u32(character).take());
+}
+
+// Keys pressed in a host's editor wait in the order they came, as many as a player types between two turns of the
+// message thread; they count towards a flood like any notice.
+TEST(HostNotices, KeysWaitInTheirOrderAndTooManyAreDropped)
+{
+    using Added = HostNotices::Added;
+    HostNotices notices;
+    notices.setParameterCount(2);
+    EXPECT_EQ(notices.add(keyNotice('p', 0, 'p'), 0), Added::wake);
+    EXPECT_EQ(notices.add(keyNotice('s', 2, 's'), 0), Added::waiting);
+    EXPECT_EQ(notices.add(notice(ControlMessage::Type::keyPressed, MessageWriter().i32('x').take()), 0), Added::dropped)
+        << "malformed";
+    auto batch = notices.take();
+    ASSERT_EQ(batch.keys.size(), 2u);
+    EXPECT_EQ(batch.keys[0].code, 'p');
+    EXPECT_EQ(batch.keys[1].modifiers, 2u);
+    EXPECT_TRUE(notices.take().keys.empty()) << "taken once";
+
+    for (std::size_t i = 0; i < HostNotices::mostWaitingKeys; ++i)
+        ASSERT_NE(notices.add(keyNotice('1'), 0), Added::dropped) << i;
+    EXPECT_EQ(notices.add(keyNotice('2'), 0), Added::dropped) << "beyond what waits";
+    EXPECT_EQ(notices.take().keys.size(), HostNotices::mostWaitingKeys);
+
+    std::uint64_t sent = 3 + HostNotices::mostWaitingKeys + 1; // every one so far in this second counts
+    while (sent <= HostNotices::floodLimit(2) && notices.add(keyNotice('1'), 500) != Added::flood)
+    {
+        ++sent;
+        notices.take();
+    }
+    EXPECT_EQ(sent, HostNotices::floodLimit(2)) << "a flood within one second";
+}
+
+// What a host passes on as a key is taken only when it is one: a character or a key without one as JUCE codes it,
+// keyboard modifiers, and a character typed or none.
+TEST(HostNotices, OnlyKeysAsJuceMakesThemAreTakenFromAHost)
+{
+    const auto ctrl = static_cast<std::uint32_t>(juce::ModifierKeys::ctrlModifier);
+    struct Case
+    {
+        const char* what;
+        HostNotices::Key key;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "P", { 'p', 0, 'p' }, true },
+        { "Ctrl+S", { 's', ctrl, 0x13 }, true },
+        { "Down", { juce::KeyPress::downKey, 0, 0 }, true },
+        { "F1 with Shift", { juce::KeyPress::F1Key, juce::ModifierKeys::shiftModifier, 0 }, true },
+        { "no key", { 0, 0, 0 }, false },
+        { "a negative code", { -5, 0, 0 }, false },
+        { "a surrogate", { 0xd800, 0, 0 }, false },
+        { "beyond Unicode", { 0x110000, 0, 0 }, false },
+        { "a code with other high bits", { juce::KeyPress::downKey | 0x100, 0, 0 }, false },
+        { "a mouse button held", { 'p', juce::ModifierKeys::leftButtonModifier, 'p' }, false },
+        { "a character beyond Unicode", { 'p', 0, 0x110000 }, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto key = RemotePluginInstance::keyFromHost(c.key);
+        EXPECT_EQ(key.has_value(), c.taken) << c.what;
+        if (key && c.taken)
+        {
+            EXPECT_EQ(key->getKeyCode(), c.key.code) << c.what;
+            EXPECT_EQ(static_cast<std::uint32_t>(key->getModifiers().getRawFlags()), c.key.modifiers) << c.what;
+        }
+    }
 }
 
 TEST(HostNotices, MoreInASecondThanAWellBehavedHostEverSendsIsAFlood)
