@@ -313,6 +313,8 @@ void PluginHostServer::prepare(const ControlMessage& message)
     preparedBlock = blockSize;
     renderFrames = blockSize;
     resumeRendering();
+    // A preparation may put the plug-in's state back (an LV2 plug-in is made anew for a new rate): no edit.
+    reportParameterChanges(false);
     sentLatency = instance->getLatencySamples();
     reply(message.requestId, true, {}, MessageWriter().i32(sentLatency).take());
 }
