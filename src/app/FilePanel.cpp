@@ -13,6 +13,13 @@ int browserFlags(FilePanel::Kind kind)
            | juce::FileBrowserComponent::canSelectFiles;
 }
 
+// A name's extension with its dot (".tavo"); none for a name without one, or one that only begins with a dot.
+juce::String extensionOf(const juce::String& name)
+{
+    const auto dot = name.lastIndexOfChar('.');
+    return dot > 0 ? name.substring(dot) : juce::String();
+}
+
 template <typename Type>
 Type* findChild(juce::Component& parent, const std::function<bool(Type&)>& matches)
 {
@@ -77,8 +84,7 @@ public:
         {
             nameSelected = true;
             const auto name = nameField->getText();
-            const auto dot = name.lastIndexOfChar('.');
-            nameField->setHighlightedRegion({ 0, dot > 0 ? dot : name.length() });
+            nameField->setHighlightedRegion({ 0, name.length() - extensionOf(name).length() });
         }
     }
 
@@ -137,7 +143,8 @@ private:
 };
 
 FilePanel::FilePanel(Kind kind, const juce::String& title, const juce::File& start, const juce::String& patterns)
-    : filter(patterns.containsNonWhitespaceChars() ? patterns : "*", {}, {}),
+    : proposedName(kind == Kind::save && ! start.isDirectory() ? start.getFileName() : juce::String()),
+      filter(patterns.containsNonWhitespaceChars() ? patterns : "*", {}, {}),
       browser(browserFlags(kind), start, &filter, nullptr),
       box(std::make_unique<Box>(kind, title, browser))
 {
@@ -154,7 +161,14 @@ std::optional<juce::File> FilePanel::chosenFile() const
 {
     if (browser.getNumSelectedFiles() == 0)
         return std::nullopt;
-    return browser.getSelectedFile(0);
+    const auto file = browser.getSelectedFile(0);
+    // The name proposed is selected only up to its extension, which stays after a name typed over it: a name typed
+    // with that extension has it twice ("apple.tavo.tavo"), and is meant without the second.
+    const auto extension = extensionOf(proposedName);
+    const auto name = file.getFileName();
+    if (extension.isEmpty() || name == proposedName || ! name.endsWithIgnoreCase(extension + extension))
+        return file;
+    return file.getSiblingFile(name.dropLastCharacters(extension.length()));
 }
 
 } // namespace tavo

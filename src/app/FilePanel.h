@@ -9,11 +9,11 @@ namespace tavo {
 
 // An open or a save panel: JUCE's file browser in its dialog box, with the keyboard where desktop panels have it.
 // As it takes the keyboard, a save panel hands it to the name field with the name selected up to its extension, so
-// a typed name replaces it and Return saves under it; an open panel hands it to the file list, where the arrows move
-// and Return opens the selected file (or folder), and a name or a path typed there goes on in the name field, where
-// Return opens it (and the arrows still move through the list). Tab moves between the fields, Escape cancels. The
-// panel asks nothing: whoever runs it asks before a file is overwritten. It is run by whoever shows it (runModalLoop
-// on window(); 1 when a file was chosen).
+// a typed name replaces it (a name typed with that extension does not get it twice) and Return saves under it; an
+// open panel hands it to the file list, where the arrows move and Return opens the selected file (or folder), and a
+// name or a path typed there goes on in the name field, where Return opens it (and the arrows still move through the
+// list). Tab moves between the fields, Escape cancels. The panel asks nothing: whoever runs it asks before a file is
+// overwritten. It is run by whoever shows it (runModalLoop on window(); 1 when a file was chosen).
 // Thread: message thread.
 class FilePanel
 {
@@ -39,6 +39,7 @@ public:
 private:
     class Box;
 
+    const juce::String proposedName; // a save panel's
     juce::WildcardFileFilter filter;
     juce::FileBrowserComponent browser;
     std::unique_ptr<Box> box;

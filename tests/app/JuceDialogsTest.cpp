@@ -421,6 +421,55 @@ TEST(JuceDialogs, APanelTakesTheKeyboardAsItOpens)
     folder.deleteRecursively();
 }
 
+// The save panel proposes its name selected up to its extension: a name typed with the extension is saved under
+// that name (not "apple.tavo.tavo"), and when that file exists the player is asked first.
+TEST(JuceDialogs, APanelKeepsANameTypedWithItsExtension)
+{
+    if (const auto why = testing::whyNoXdotoolDisplay())
+        GTEST_SKIP() << *why;
+    const auto folder = testing::makeUniqueTempFolder("tavo-typed-extension");
+    const auto existing = folder.getChildFile("Gig.tavo");
+    ASSERT_TRUE(existing.replaceWithText("the old setlist"));
+    const testing::ScopedEnvironmentVariable home("HOME", folder.getFullPathName().toStdString());
+    const XEventQueueWatch xEvents; // as the app has it
+    const auto typeOverTheProposedName = [](const juce::String& name) {
+        return ModalScript::Step { "typed " + name.toStdString(),
+                                   [](juce::Component& panel) {
+                                       auto* field = dynamic_cast<juce::TextEditor*>(
+                                           juce::Component::getCurrentlyFocusedComponent());
+                                       return dynamic_cast<juce::FileChooserDialogBox*>(&panel) != nullptr
+                                              && field != nullptr && panel.isParentOf(field);
+                                   },
+                                   [name](juce::Component& panel) {
+                                       press(panel, typed(name));
+                                       press(panel, { returnKey });
+                                   } };
+    };
+    struct Case
+    {
+        std::vector<ModalScript::Step> steps;
+        juce::File answer;
+    };
+    const std::vector<Case> cases {
+        { { typeOverTheProposedName("apple.tavo") }, folder.getChildFile("apple.tavo") },
+        { { typeOverTheProposedName("Encore.TAVO") }, folder.getChildFile("Encore.TAVO") },
+        { { typeOverTheProposedName("Gig.tavo"), answerTheOverwriteQuestion("Overwrite") }, existing },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> expected;
+        for (const auto& step : c.steps)
+            expected.push_back(step.name);
+        JuceDialogs dialogs;
+        ModalScript script(c.steps);
+        const auto answer = dialogs.runSavePanel("tavo", "Untitled.tavo");
+        EXPECT_EQ(script.played(), expected);
+        EXPECT_EQ(answer ? answer->string() : std::string("none"), c.answer.getFullPathName().toStdString());
+    }
+    EXPECT_EQ(existing.loadFileAsString(), "the old setlist") << "the panel only chooses; nothing is written";
+    folder.deleteRecursively();
+}
+
 // Where the X server shows a window (its client area on the screen), once it is mapped.
 std::optional<juce::Rectangle<int>> shownAt(juce::Component& window)
 {
