@@ -1,6 +1,8 @@
 #include "app/FilePanel.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace tavo {
 
@@ -35,9 +37,11 @@ Type* findChild(juce::Component& parent, const std::function<bool(Type&)>& match
 
 } // namespace
 
-// JUCE's dialog box, which takes the keyboard itself when its window is focused and so kept every key from the
-// fields (Return and Escape reached only its buttons' shortcuts): it hands the keyboard on to the field.
-class FilePanel::Box final : public juce::FileChooserDialogBox, private juce::KeyListener
+// JUCE's dialog box, which took the keyboard itself when its window was focused and so kept every key from the
+// fields (Return and Escape reached only its buttons' shortcuts): it hands the keyboard on to a field and never takes
+// it from one. What the player types there stays as typed whatever JUCE does meanwhile: the list read in the
+// background, the window manager handing the keyboard over late or taking it away and back.
+class FilePanel::Box final : public juce::FileChooserDialogBox, private juce::KeyListener, private juce::ChangeListener
 {
 public:
     Box(Kind panelKind, const juce::String& title, juce::FileBrowserComponent& browser)
@@ -45,9 +49,14 @@ public:
                                      browser.findColour(juce::AlertWindow::backgroundColourId), nullptr),
           kind(panelKind),
           files(browser),
+          listing(browser.getDisplayComponent()->directoryContentsList),
           nameField(findChild<juce::TextEditor>(browser, [](juce::TextEditor&) { return true; })),
           fileList(dynamic_cast<juce::Component*>(browser.getDisplayComponent()))
     {
+        // JUCE's dialog box took the keyboard from the field the player typed in whenever it heard late that its
+        // window had the keyboard: the field lost its first letter, or its next keys, to a field of its choosing.
+        // The box itself never has the keyboard now: it hands it to a field.
+        setWantsKeyboardFocus(false);
         // Return belongs to the field that has the keyboard: the name field saves or opens the name, the list opens
         // the selected file or goes into the selected folder. As a shortcut of the panel's button it also took the
         // name as the list's folder changed under it.
@@ -57,49 +66,41 @@ public:
         if (actionButton != nullptr)
             actionButton->clearShortcuts();
         if (nameField != nullptr)
-        {
-            nameField->setSelectAllWhenFocused(false);
-            // Escape goes on to the Cancel button's shortcut, also from the name field.
-            nameField->setEscapeAndReturnKeysConsumed(false);
-            if (kind == Kind::open)
-                nameField->addKeyListener(this);
-            nameField->onReturnKey = [this, goToName = nameField->onReturnKey] { returnInNameField(goToName); };
-        }
+            setUpNameField();
+        if (fileList != nullptr)
+            fileList->addKeyListener(this);
+        listing.addChangeListener(this);
         setSize(600, 500);
     }
 
     ~Box() override
     {
+        listing.removeChangeListener(this);
+        if (fileList != nullptr)
+            fileList->removeKeyListener(this);
         if (nameField != nullptr)
             nameField->removeKeyListener(this);
     }
 
-    void focusGained(FocusChangeType) override
-    {
-        auto* field = kind == Kind::save ? nameField : fileList;
-        if (field == nullptr || ! field->isShowing())
-            return;
-        field->grabKeyboardFocus();
-        if (kind == Kind::save && ! nameSelected)
-        {
-            nameSelected = true;
-            const auto name = nameField->getText();
-            nameField->setHighlightedRegion({ 0, name.length() - extensionOf(name).length() });
-        }
-    }
-
     bool keyPressed(const juce::KeyPress& key) override
     {
+        if (! heldKeys.empty())
+            return hold(key);
+        if (! aFieldHasTheKeyboard())
+            return keyBeforeTheKeyboard(key);
         // A name typed where no field takes text (the file list, a button) goes on in the name field.
         const auto character = key.getTextCharacter();
         const auto modifiers = key.getModifiers();
         if (nameField != nullptr && ! nameField->hasKeyboardFocus(false) && character >= ' ' && character != 0x7f
             && ! modifiers.isCommandDown() && ! modifiers.isCtrlDown() && ! modifiers.isAltDown())
         {
+            forgetTheFileJuceWaitsToSelect();
             nameField->grabKeyboardFocus();
-            // Typed over the field's text as the keys that follow are: JUCE's setText would put the text back, when
-            // its delayed notice comes, to what it set.
-            nameField->selectAll();
+            // A new name replaces the name of the file chosen in the list; a name being typed goes on (after the
+            // window lost the keyboard for a moment, JUCE hands it back to the list). Inserted as the keys that
+            // follow are: JUCE's setText would put the text back, when its delayed notice comes, to what it set.
+            if (nameField->getText() == files.getHighlightedFile().getFileName())
+                nameField->selectAll();
             nameField->insertTextAtCaret(juce::String::charToString(character));
             return true;
         }
@@ -107,6 +108,184 @@ public:
     }
 
 private:
+    void setUpNameField()
+    {
+        nameField->setSelectAllWhenFocused(false);
+        // Escape goes on to the Cancel button's shortcut, also from the name field.
+        nameField->setEscapeAndReturnKeysConsumed(false);
+        nameField->addKeyListener(this);
+        nameField->onReturnKey = [this, goToName = nameField->onReturnKey] { returnInNameField(goToName); };
+        // JUCE keeps the field's text in a value that it brings up to date only as the field loses the keyboard,
+        // and whose delayed notice then puts that text back: keys typed between the two (the window losing the
+        // keyboard and getting it back as the player types) were undone, the caret left where it was. With a
+        // second hold on the value, the field brings it up to date at every change, so the notice puts back the
+        // text the field has.
+        nameText.referTo(nameField->getTextValue());
+        // As an open panel's field loses the keyboard, JUCE writes the name of the file chosen in the list over it:
+        // only when the player moves on to another field, not when the window loses the keyboard for a moment.
+        nameField->onFocusLost = [this, showChosenFile = nameField->onFocusLost] {
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            if (showChosenFile && focused != nullptr && focused != nameField && isParentOf(focused))
+                showChosenFile();
+        };
+        if (kind == Kind::save)
+        {
+            // A typed name replaces the name proposed up to its extension.
+            const auto name = nameField->getText();
+            nameField->setHighlightedRegion({ 0, name.length() - extensionOf(name).length() });
+        }
+    }
+
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
+    {
+        return std::make_unique<Traverser>(*this);
+    }
+
+    // The field that takes the keyboard as the window gets it: the one the player was in, or the save panel's name
+    // field, the open panel's file list.
+    juce::Component* fieldForTheKeyboard() const
+    {
+        if (auto* peer = getPeer())
+            if (auto* last = peer->getLastFocusedSubcomponent(); last != this && isParentOf(last))
+                return last;
+        auto* field = kind == Kind::save ? static_cast<juce::Component*>(nameField) : fileList;
+        return field != nullptr && field->isShowing() ? field : nullptr;
+    }
+
+    struct Traverser final : juce::KeyboardFocusTraverser
+    {
+        explicit Traverser(const Box& owner) : box(owner) {}
+
+        juce::Component* getDefaultComponent(juce::Component* parent) override
+        {
+            if (parent == &box)
+                if (auto* field = box.fieldForTheKeyboard())
+                    return field;
+            return juce::KeyboardFocusTraverser::getDefaultComponent(parent);
+        }
+
+        const Box& box;
+    };
+
+    bool aFieldHasTheKeyboard() const
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused != nullptr && isParentOf(focused);
+    }
+
+    // A key that reached the panel before any field had the keyboard (JUCE hears late that the window has it, and
+    // hands the panel the keys typed into the window it is modal over) goes to the field that takes the keyboard,
+    // or waits until one can.
+    bool keyBeforeTheKeyboard(const juce::KeyPress& key)
+    {
+        grabKeyboardFocus();
+        if (! aFieldHasTheKeyboard() || getPeer() == nullptr)
+            return hold(key);
+        return getPeer()->handleKeyPress(key);
+    }
+
+    void focusOfChildComponentChanged(FocusChangeType cause) override
+    {
+        juce::FileChooserDialogBox::focusOfChildComponentChanged(cause);
+        if (aFieldHasTheKeyboard())
+            playHeldKeysSoon();
+    }
+
+    // The keys that move through the list, or act on its selection.
+    static bool movesInTheList(const juce::KeyPress& key)
+    {
+        return key.isKeyCode(juce::KeyPress::upKey) || key.isKeyCode(juce::KeyPress::downKey)
+               || key.isKeyCode(juce::KeyPress::pageUpKey) || key.isKeyCode(juce::KeyPress::pageDownKey)
+               || key.isKeyCode(juce::KeyPress::homeKey) || key.isKeyCode(juce::KeyPress::endKey)
+               || key.isKeyCode(juce::KeyPress::returnKey);
+    }
+
+    static bool isArrow(const juce::KeyPress& key)
+    {
+        return key.isKeyCode(juce::KeyPress::upKey) || key.isKeyCode(juce::KeyPress::downKey)
+               || key.isKeyCode(juce::KeyPress::pageUpKey) || key.isKeyCode(juce::KeyPress::pageDownKey);
+    }
+
+    bool keyPressed(const juce::KeyPress& key, juce::Component* field) override
+    {
+        if (! heldKeys.empty())
+            return hold(key);
+        forgetTheFileJuceWaitsToSelect();
+        if (field == fileList)
+            return movesInTheList(key) && ! listShowsItsFolder() && hold(key);
+        // The arrows move through the open panel's file list also from its name field, where they have nothing to
+        // do.
+        if (kind != Kind::open || ! isArrow(key) || fileList == nullptr || ! fileList->isShowing())
+            return false;
+        fileList->grabKeyboardFocus();
+        return listShowsItsFolder() ? fileList->keyPressed(key) : hold(key);
+    }
+
+    // JUCE's list reads its folder on a thread of its own and shows it in parts as they come (and again when Tavo
+    // becomes the active application again): the rows under the arrows were not yet there, or were others once the
+    // rest came. The keys that move in the list wait until it shows the whole folder, and those after them too.
+    bool listShowsItsFolder() const { return listShown && ! listing.isStillLoading(); }
+
+    void changeListenerCallback(juce::ChangeBroadcaster*) override
+    {
+        // The list shows what has come once JUCE's own listener has run.
+        juce::MessageManager::callAsync([box = juce::Component::SafePointer<Box>(this)] {
+            if (box == nullptr)
+                return;
+            box->listShown = ! box->listing.isStillLoading();
+            box->playHeldKeys();
+        });
+    }
+
+    bool hold(const juce::KeyPress& key)
+    {
+        heldKeys.push_back(key);
+        return true;
+    }
+
+    // Not from inside JUCE's moving of the keyboard, which the keys may move on.
+    void playHeldKeysSoon()
+    {
+        if (! heldKeys.empty())
+            juce::MessageManager::callAsync([box = juce::Component::SafePointer<Box>(this)] {
+                if (box != nullptr)
+                    box->playHeldKeys();
+            });
+    }
+
+    void playHeldKeys()
+    {
+        if (heldKeys.empty() || ! listShowsItsFolder() || ! aFieldHasTheKeyboard() || getPeer() == nullptr)
+            return;
+        auto keys = std::exchange(heldKeys, {});
+        const juce::Component::SafePointer<Box> alive(this);
+        for (std::size_t i = 0; i < keys.size() && alive != nullptr; ++i)
+        {
+            if (! heldKeys.empty()) // held again: the rest wait with it
+            {
+                heldKeys.insert(heldKeys.end(), keys.begin() + static_cast<std::ptrdiff_t>(i), keys.end());
+                return;
+            }
+            getPeer()->handleKeyPress(keys[i]);
+        }
+    }
+
+    // JUCE's list selects the file proposed once its listing finds it, and writes its name into the name field
+    // again: over a name the player had begun to type by then, the caret left where it was. Once the player acts,
+    // the list no longer waits to select it; a selection of the player's own stays.
+    void forgetTheFileJuceWaitsToSelect()
+    {
+        if (std::exchange(playerHasActed, true))
+            return;
+        auto* display = files.getDisplayComponent();
+        auto* rows = dynamic_cast<juce::ListBox*>(fileList);
+        if (display == nullptr || rows == nullptr)
+            return;
+        const auto selected = rows->getSelectedRows();
+        display->setSelectedFile({});
+        rows->setSelectedRows(selected, juce::dontSendNotification);
+    }
+
     // A path typed (not just a name) names the file to open or save, as on other desktops; JUCE's browser only goes
     // to its folder and puts the name in the field.
     void returnInNameField(const std::function<void()>& goToName)
@@ -123,23 +302,16 @@ private:
             actionButton->triggerClick();
     }
 
-    // The arrows move through the open panel's file list also from its name field, where they have nothing to do.
-    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
-    {
-        const bool arrow = key.isKeyCode(juce::KeyPress::upKey) || key.isKeyCode(juce::KeyPress::downKey)
-                           || key.isKeyCode(juce::KeyPress::pageUpKey) || key.isKeyCode(juce::KeyPress::pageDownKey);
-        if (! arrow || fileList == nullptr || ! fileList->isShowing())
-            return false;
-        fileList->grabKeyboardFocus();
-        return fileList->keyPressed(key);
-    }
-
     const Kind kind;
     juce::FileBrowserComponent& files;
+    juce::DirectoryContentsList& listing;
     juce::TextButton* actionButton = nullptr;
     juce::TextEditor* const nameField;
     juce::Component* const fileList;
-    bool nameSelected = false;
+    juce::Value nameText;
+    std::vector<juce::KeyPress> heldKeys;
+    bool listShown = false;
+    bool playerHasActed = false;
 };
 
 FilePanel::FilePanel(Kind kind, const juce::String& title, const juce::File& start, const juce::String& patterns)

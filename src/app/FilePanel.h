@@ -12,8 +12,10 @@ namespace tavo {
 // a typed name replaces it (a name typed with that extension does not get it twice) and Return saves under it; an
 // open panel hands it to the file list, where the arrows move and Return opens the selected file (or folder), and a
 // name or a path typed there goes on in the name field, where Return opens it (and the arrows still move through the
-// list). Tab moves between the fields, Escape cancels. The panel asks nothing: whoever runs it asks before a file is
-// overwritten. It is run by whoever shows it (runModalLoop on window(); 1 when a file was chosen).
+// list). Tab moves between the fields, Escape cancels. Nothing the panel does by itself changes what the player has
+// typed or where the arrows are: keys typed before the window has the keyboard go to the field that takes it, and
+// the keys that move in the list wait until it shows the whole folder. The panel asks nothing: whoever runs it asks
+// before a file is overwritten. It is run by whoever shows it (runModalLoop on window(); 1 when a file was chosen).
 // Thread: message thread.
 class FilePanel
 {

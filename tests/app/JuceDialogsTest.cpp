@@ -322,6 +322,12 @@ std::vector<juce::KeyPress> typed(const juce::String& text)
 const juce::KeyPress returnKey(juce::KeyPress::returnKey);
 const juce::KeyPress downKey(juce::KeyPress::downKey);
 
+// How many rows a list shows.
+int rowsShown(juce::ListBox& rows)
+{
+    return rows.getViewport()->getViewedComponent()->getHeight() / rows.getRowHeight();
+}
+
 // A panel takes the keyboard as it opens, as desktop panels do: the save panel's name field with the name selected up
 // to its extension, so what is typed replaces it; the open panel's file list, where the arrows move and Return opens
 // the selected file, and where a typed name goes on in the name field; Tab moves between the fields. (On a display of
@@ -400,11 +406,7 @@ TEST(JuceDialogs, APanelTakesTheKeyboardAsItOpens)
                                    // selection as it first shows the folder: the player sees the three rows (sub,
                                    // a.wav, b.wav) before moving through them.
                                    auto* list = testing::findFirst<juce::ListBox>(panel);
-                                   const auto shownRows = [](juce::ListBox& rows) {
-                                       return rows.getViewport()->getViewedComponent()->getHeight()
-                                              / rows.getRowHeight();
-                                   };
-                                   const bool listed = c.save || (list != nullptr && shownRows(*list) >= 3);
+                                   const bool listed = c.save || (list != nullptr && rowsShown(*list) >= 3);
                                    return dynamic_cast<juce::FileChooserDialogBox*>(&panel) != nullptr
                                           && focused != nullptr && panel.isParentOf(focused) && listed;
                                },
@@ -417,6 +419,235 @@ TEST(JuceDialogs, APanelTakesTheKeyboardAsItOpens)
         EXPECT_EQ(script.played(), std::vector<std::string> { c.name }) << "the panel took the keyboard";
         ASSERT_TRUE(answer.has_value()) << c.name;
         EXPECT_EQ(juce::File(answer->string()), c.answer) << c.name;
+    }
+    folder.deleteRecursively();
+}
+
+// A folder as a player's setlist folder may be: 200 setlists among 430 entries (notes, folders), which the panel's
+// list reads in parts on a thread of its own.
+juce::File aBigFolder(const juce::String& prefix)
+{
+    const auto folder = testing::makeUniqueTempFolder(prefix);
+    for (int i = 0; i < 200; ++i)
+    {
+        folder.getChildFile(juce::String::formatted("s%03d.tavo", i)).replaceWithText("[]");
+        folder.getChildFile(juce::String::formatted("note%03d.txt", i)).replaceWithText("x");
+    }
+    for (int i = 0; i < 30; ++i)
+        folder.getChildFile(juce::String::formatted("zfolder%02d", i)).createDirectory();
+    return folder;
+}
+
+// Whether the panel's list shows every entry the listing of its folder has found, the listing done.
+bool listShowsItsFolder(juce::Component& panel)
+{
+    auto* list = testing::findFirst<juce::FileListComponent>(panel);
+    return list != nullptr && ! list->directoryContentsList.isStillLoading()
+           && rowsShown(*list) == list->directoryContentsList.getNumFiles();
+}
+
+// The panel up with the keyboard in one of its fields and its list showing its folder, as the player sees it.
+bool isUpWithItsFolderListed(juce::Component& panel)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return dynamic_cast<juce::FileChooserDialogBox*>(&panel) != nullptr && focused != nullptr
+           && panel.isParentOf(focused) && listShowsItsFolder(panel);
+}
+
+// Holds back the listing of a panel's folder, which runs on a thread of its own, as a slow disk does: nothing more
+// is listed while it lives. It must end before the panel does.
+class HeldListing final : private juce::TimeSliceClient
+{
+public:
+    explicit HeldListing(juce::DirectoryContentsList& listing) : thread(listing.getTimeSliceThread())
+    {
+        thread.addTimeSliceClient(this);
+        EXPECT_TRUE(holding.wait(60000)) << "the listing's thread is held";
+    }
+    // Releases it: the listing goes on.
+    ~HeldListing() override
+    {
+        released.signal();
+        thread.removeTimeSliceClient(this);
+    }
+    HeldListing(const HeldListing&) = delete;
+    HeldListing& operator=(const HeldListing&) = delete;
+
+private:
+    int useTimeSlice() override
+    {
+        holding.signal();
+        released.wait(60000); // a hang guard
+        return -1;            // not called again
+    }
+
+    juce::TimeSliceThread& thread;
+    juce::WaitableEvent holding, released;
+};
+
+// JUCE's file list reads its folder on a thread of its own and shows it as the parts come, and reads it again when
+// Tavo becomes the active application again; here the listing is held back while the player types, as a slow disk
+// holds it. What was typed stays as it was typed, and the arrows move through the folder as the list shows it: the
+// save panel's list selected the name proposed once it came and wrote it over the name being typed ("hv1" was saved
+// as "Uv1ntitled.tavo"); the open panel's Down and Return went to rows that were not there yet.
+TEST(JuceDialogs, APanelKeepsWhatIsTypedAndWhereTheArrowsAreWhileItsFolderIsListed)
+{
+    if (const auto why = testing::whyNoXdotoolDisplay())
+        GTEST_SKIP() << *why;
+    const auto folder = aBigFolder("tavo-panel-listing");
+    const testing::ScopedEnvironmentVariable home("HOME", folder.getFullPathName().toStdString());
+    const XEventQueueWatch xEvents; // as the app has it
+    struct Case
+    {
+        std::string name;
+        bool save;
+        std::string fileAdded; // to the folder as it is listed again
+        std::function<void(juce::Component& panel)> keysWhileListing, keysOnceListed;
+        juce::File answer;
+    };
+    const std::vector<Case> cases {
+        { "save: a name typed as the list finds the name proposed", true, "Untitled.tavo",
+          [](juce::Component& panel) { press(panel, typed("h")); },
+          [](juce::Component& panel) {
+              press(panel, typed("v1"));
+              press(panel, { returnKey });
+          },
+          folder.getChildFile("hv1.tavo") },
+        { "open: Down, Down and Return", false, "",
+          [](juce::Component& panel) { press(panel, { downKey, downKey, returnKey }); }, nullptr,
+          folder.getChildFile("s001.tavo") },
+    };
+    // Whether the list has heard that the listing is done (and done what it does then).
+    struct ListingDone final : juce::ChangeListener
+    {
+        void changeListenerCallback(juce::ChangeBroadcaster* listing) override
+        {
+            done = done || ! static_cast<juce::DirectoryContentsList*>(listing)->isStillLoading();
+        }
+        bool done = false;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ListingDone listed; // outlives the panel, whose listing it listens to
+        JuceDialogs dialogs; // its panels open in the home folder at first
+        std::vector<ModalScript::Step> steps {
+            { "keys while the folder is listed", isUpWithItsFolderListed,
+              [&c, &folder, &listed](juce::Component& panel) {
+                  if (! c.fileAdded.empty())
+                  {
+                      ASSERT_TRUE(folder.getChildFile(c.fileAdded).replaceWithText("[]"));
+                  }
+                  auto& listing = testing::findFirst<juce::FileListComponent>(panel)->directoryContentsList;
+                  const HeldListing held(listing);
+                  testing::findFirst<juce::FileBrowserComponent>(panel)->refresh(); // as on coming back to Tavo
+                  listing.addChangeListener(&listed);
+                  c.keysWhileListing(panel);
+              } },
+        };
+        if (c.keysOnceListed)
+            steps.push_back({ "keys once the list has shown the folder",
+                              [&listed](juce::Component& panel) { return listed.done && listShowsItsFolder(panel); },
+                              [&c](juce::Component& panel) { c.keysOnceListed(panel); } });
+        ModalScript script(steps);
+        const auto answer = c.save ? dialogs.runSavePanel("tavo", "Untitled.tavo") : dialogs.runOpenPanel("tavo");
+        EXPECT_EQ(script.played().size(), steps.size());
+        EXPECT_EQ(answer ? answer->string() : std::string("none"), c.answer.getFullPathName().toStdString());
+        if (! c.fileAdded.empty())
+            folder.getChildFile(c.fileAdded).deleteFile();
+    }
+    folder.deleteRecursively();
+}
+
+// Runs the step once JUCE has handled what is waiting now (the notices the last steps sent): JUCE hears of the
+// keyboard's moves and of the keys in the order the X server reports them.
+void afterWhatIsWaiting(juce::Component& panel, std::function<void(juce::Component&)> step)
+{
+    juce::MessageManager::callAsync([safe = juce::Component::SafePointer<juce::Component>(&panel), step] {
+        if (safe != nullptr)
+            step(*safe);
+    });
+}
+
+// The window manager hands a panel's window the keyboard a moment after it shows, and may take it away and hand it
+// back while the player types; JUCE hears of each a moment later, after keys the player typed meanwhile. Every key
+// stays where the player typed it: a save panel put back the name the field had held as the window lost the
+// keyboard ("fresh4" was saved as "f.tah4vo.tavo"); an open panel lost the first letter or the first Down typed as
+// it got the keyboard, and put the name of the file the arrows had chosen over the name typed since.
+TEST(JuceDialogs, APanelKeepsWhatIsTypedAsItsWindowGetsTheKeyboard)
+{
+    if (const auto why = testing::whyNoXdotoolDisplay())
+        GTEST_SKIP() << *why;
+    const auto folder = aBigFolder("tavo-panel-focus");
+    const testing::ScopedEnvironmentVariable home("HOME", folder.getFullPathName().toStdString());
+    const XEventQueueWatch xEvents; // as the app has it
+    const auto losesTheKeyboard = [](juce::Component& panel) { panel.getPeer()->handleFocusLoss(); };
+    const auto getsTheKeyboard = [](juce::Component& panel) { panel.getPeer()->handleFocusGain(); };
+    struct Case
+    {
+        std::string name;
+        bool save;
+        std::function<void(juce::Component& panel)> keys;
+        juce::File answer;
+    };
+    const std::vector<Case> cases {
+        { "save: the keyboard taken away and back between two keys", true,
+          [=](juce::Component& panel) {
+              press(panel, typed("f"));
+              losesTheKeyboard(panel);
+              getsTheKeyboard(panel);
+              afterWhatIsWaiting(panel, [](juce::Component& p) {
+                  press(p, typed("res"));
+                  afterWhatIsWaiting(p, [](juce::Component& q) {
+                      press(q, typed("h4"));
+                      press(q, { returnKey });
+                  });
+              });
+          },
+          folder.getChildFile("fresh4.tavo") },
+        { "open: the keyboard handed over after the first letter", false,
+          [=](juce::Component& panel) {
+              press(panel, typed("s"));
+              getsTheKeyboard(panel);
+              press(panel, typed("026.tavo"));
+              press(panel, { returnKey });
+          },
+          folder.getChildFile("s026.tavo") },
+        { "open: the first letter typed while the window is without the keyboard", false,
+          [=](juce::Component& panel) {
+              losesTheKeyboard(panel);
+              press(panel, typed("s"));
+              getsTheKeyboard(panel);
+              press(panel, typed("026.tavo"));
+              press(panel, { returnKey });
+          },
+          folder.getChildFile("s026.tavo") },
+        { "open: the first Down pressed while the window is without the keyboard", false,
+          [=](juce::Component& panel) {
+              losesTheKeyboard(panel);
+              press(panel, { downKey });
+              getsTheKeyboard(panel);
+              press(panel, { downKey, returnKey });
+          },
+          folder.getChildFile("s001.tavo") },
+        { "open: the keyboard taken away and back after a name typed over the file the arrows chose", false,
+          [=](juce::Component& panel) {
+              press(panel, { downKey });
+              press(panel, typed("s026.tavo"));
+              losesTheKeyboard(panel);
+              getsTheKeyboard(panel);
+              afterWhatIsWaiting(panel, [](juce::Component& p) { press(p, { returnKey }); });
+          },
+          folder.getChildFile("s026.tavo") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        JuceDialogs dialogs;
+        ModalScript script({ { c.name, isUpWithItsFolderListed, c.keys } });
+        const auto answer = c.save ? dialogs.runSavePanel("tavo", "Untitled.tavo") : dialogs.runOpenPanel("tavo");
+        EXPECT_EQ(script.played(), std::vector<std::string> { c.name });
+        EXPECT_EQ(answer ? answer->string() : std::string("none"), c.answer.getFullPathName().toStdString());
     }
     folder.deleteRecursively();
 }
