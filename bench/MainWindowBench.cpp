@@ -52,6 +52,7 @@ class QuietDialogs final : public Dialogs
 {
 public:
     AlertAnswer runAlert(const Alert&) override { return AlertAnswer::second; }
+    void runNotice(const Notice&) override {}
     std::optional<std::filesystem::path> runOpenPanel(const std::string&) override { return std::nullopt; }
     std::optional<std::filesystem::path> runOpenPanelForAny(const std::vector<std::string>&) override
     {

@@ -231,6 +231,8 @@ private:
     void clearSongAndStrips();
     // The save alert (before switching setlists or quitting): true when the caller may go on.
     bool askToSave(bool quitting);
+    // Tells of a save that failed, on standard output and in a notice; false.
+    bool failedToSave(const std::string& error);
     bool isCurrentSwitch(const Uuid& token) const;
     std::function<std::optional<PluginComponent>(const std::string&)> effectResolver() const;
     void panic();

@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 #include "model/DiagnosticLine.h"
 #include "model/FileAccess.h"
+#include "model/LocalizedText.h"
 #include "model/SetlistJson.h"
 
 namespace tavo {
@@ -140,20 +141,24 @@ bool ContentViewModel::writeSetlist(const std::filesystem::path& file)
     syncSelectedSongFromEngine();
     const auto bytes = tavo::writeSetlist(appState.songs.get(), appState.globalMidiControlAssignments.get());
     if (! bytes.ok())
-    {
-        printDiagnosticLine("Failed to save setlist: " + bytes.error());
-        return false;
-    }
+        return failedToSave(bytes.error());
     // A temporary file renamed over the target: a failure or a crash mid-save leaves the previous file whole.
     if (const auto error = writeFileAtomically(file, bytes.value()))
-    {
-        printDiagnosticLine("Failed to save setlist: " + *error);
-        return false;
-    }
+        return failedToSave(*error);
     appState.currentFilePath = file;
     appState.addRecentFile(file);
     appState.isDirty = false;
     return true;
+}
+
+// The player pressed Save and took it for done: a save that did not happen is told in an alert too, and why.
+bool ContentViewModel::failedToSave(const std::string& error)
+{
+    printDiagnosticLine("Failed to save setlist: " + error);
+    const auto language = appState.language.get();
+    dialogs.runNotice({ Dialogs::AlertStyle::warning, std::string(localizedText(TextKey::setlistNotSaved, language)),
+                        error, std::string(localizedText(TextKey::noticeOk, language)) });
+    return false;
 }
 
 bool ContentViewModel::confirmSaveBeforeSwitchingSetlist()

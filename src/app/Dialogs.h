@@ -8,7 +8,8 @@
 
 namespace tavo {
 
-// The modal dialogs the song control asks the user with: a three-button alert, an open panel and a save panel.
+// The modal dialogs the song control asks the user with: a three-button alert, a one-button notice, an open panel and
+// a save panel.
 // Each call blocks until the user has answered. The app shows real windows (JuceDialogs); tests answer from a
 // script.
 // Thread: the main thread.
@@ -43,6 +44,19 @@ public:
     virtual ~Dialogs() = default;
 
     virtual AlertAnswer runAlert(const Alert& alert) = 0;
+
+    // Something the player is told, with one button that closes it.
+    struct Notice
+    {
+        AlertStyle style = AlertStyle::warning;
+        std::string messageText;
+        std::string informativeText;
+        std::string button;
+
+        friend bool operator==(const Notice&, const Notice&) = default;
+    };
+
+    virtual void runNotice(const Notice& notice) = 0;
 
     // One existing file whose name ends in "." + extension (no folders, no hidden files); none when cancelled.
     virtual std::optional<std::filesystem::path> runOpenPanel(const std::string& extension) = 0;

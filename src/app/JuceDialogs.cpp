@@ -62,6 +62,17 @@ Dialogs::AlertAnswer JuceDialogs::runAlert(const Alert& alert)
     }
 }
 
+void JuceDialogs::runNotice(const Notice& notice)
+{
+    const auto icon = notice.style == AlertStyle::warning ? juce::MessageBoxIconType::WarningIcon
+                                                          : juce::MessageBoxIconType::InfoIcon;
+    juce::AlertWindow window(juce::String::fromUTF8(notice.messageText.c_str()),
+                             juce::String::fromUTF8(notice.informativeText.c_str()), icon);
+    window.addButton(juce::String::fromUTF8(notice.button.c_str()), 1, juce::KeyPress(juce::KeyPress::returnKey),
+                     juce::KeyPress(juce::KeyPress::escapeKey));
+    runModally(window);
+}
+
 // The question the file choosers of this desktop ask before a file is overwritten, in their words.
 bool JuceDialogs::confirmOverwrite(const juce::File& file)
 {

@@ -11,11 +11,11 @@ class File;
 
 namespace tavo {
 
-// The app's dialogs: a modal AlertWindow with three buttons (Return answers the first, Escape the third) and the
-// open and save panels (FilePanel), run in modal loops. Every one opens as a dialog of the main window: in front of
-// it and of the plug-in editors, centred over it, kept there while the window manager shows it (WindowPlacement),
-// with the keyboard. Like the platform's panels, each panel opens in the folder last chosen in either of them (the
-// home folder at first).
+// The app's dialogs: a modal AlertWindow with three buttons (Return answers the first, Escape the third), one with a
+// single button (Return or Escape closes it) and the open and save panels (FilePanel), run in modal loops. Every one
+// opens as a dialog of the main window: in front of it and of the plug-in editors, centred over it, kept there while
+// the window manager shows it (WindowPlacement), with the keyboard. Like the platform's panels, each panel opens in
+// the folder last chosen in either of them (the home folder at first).
 // Thread: the message thread.
 class JuceDialogs final : public Dialogs
 {
@@ -25,6 +25,7 @@ public:
     explicit JuceDialogs(std::function<juce::Component*()> mainWindow = {});
 
     AlertAnswer runAlert(const Alert& alert) override;
+    void runNotice(const Notice& notice) override;
     std::optional<std::filesystem::path> runOpenPanel(const std::string& extension) override;
     std::optional<std::filesystem::path> runOpenPanelForAny(const std::vector<std::string>& extensions) override;
     std::optional<std::filesystem::path> runSavePanel(const std::string& extension,

@@ -130,6 +130,8 @@ constexpr std::array<Row, textKeyCount> textTable { {
     {{ "File missing", "Archivo no encontrado", "Fichier introuvable", "File mancante", "Datei fehlt" }}, // visualClipMissing
     {{ "This video file cannot be played.", "Este archivo de video no se puede reproducir.", "Ce fichier vidéo ne peut pas être lu.", "Questo file video non può essere riprodotto.", "Diese Videodatei kann nicht abgespielt werden." }}, // visualClipUnplayable
     {{ "This audio file holds less audio than its header claims.", "Este archivo de audio contiene menos audio del que indica su cabecera.", "Ce fichier audio contient moins d'audio que ne l'indique son en-tête.", "Questo file audio contiene meno audio di quanto dichiari la sua intestazione.", "Diese Audiodatei enthält weniger Audio, als ihr Dateikopf angibt." }}, // playbackFileCutShort
+    {{ "The setlist was not saved.", "El setlist no se ha guardado.", "Le setlist n'a pas été enregistré.", "La scaletta non è stata salvata.", "Die Setliste wurde nicht gespeichert." }}, // setlistNotSaved
+    {{ "OK", "Aceptar", "OK", "OK", "OK" }}, // noticeOk
 } };
 
 } // namespace

@@ -128,7 +128,9 @@ namespace tavo {
     X(playbackFileMissing) \
     X(visualClipMissing) \
     X(visualClipUnplayable) \
-    X(playbackFileCutShort)
+    X(playbackFileCutShort) \
+    X(setlistNotSaved) \
+    X(noticeOk)
 
 // The key of one interface text. Comparable and hashable (by position) as any enumeration.
 enum class TextKey : std::uint8_t
@@ -138,7 +140,7 @@ enum class TextKey : std::uint8_t
 #undef TAVO_TEXT_KEY_ENUMERATOR
 };
 
-inline constexpr std::array<std::string_view, 119> textKeyNames {
+inline constexpr std::array<std::string_view, 121> textKeyNames {
 #define TAVO_TEXT_KEY_NAME(name) std::string_view { #name },
     TAVO_TEXT_KEYS(TAVO_TEXT_KEY_NAME)
 #undef TAVO_TEXT_KEY_NAME

@@ -35,6 +35,7 @@ public:
             step();
         return script.runAlert(alert);
     }
+    void runNotice(const Notice& notice) override { script.runNotice(notice); }
     std::optional<std::filesystem::path> runOpenPanel(const std::string& extension) override
     {
         return script.runOpenPanel(extension);

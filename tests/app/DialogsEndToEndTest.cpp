@@ -151,6 +151,32 @@ TEST_F(DialogsEndToEnd, TheOpenPanelOpensANameTypedOrTheFileTheArrowsSelect)
     }
 }
 
+// Save As to a folder that does not exist (a path typed, then Save): nothing is saved, and an alert with the
+// keyboard tells the player that the setlist was not saved and why; Return closes it, and Tavo goes on.
+TEST_F(DialogsEndToEnd, ASaveThatFailsIsToldInAnAlert)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    xdotool("key ctrl+shift+s");
+    const auto panel = waitForDialogWithTheKeyboard();
+    ASSERT_FALSE(panel.empty()) << "the save panel opens";
+    xdotool("type gone/gig");
+    xdotool("key Return"); // the panel goes to the folder named, and keeps the name
+    xdotool("key Return");
+    const auto printed = root / "tavo-output.txt";
+    ASSERT_TRUE(waitFor([&] { return linesContaining(readText(printed), "Failed to save setlist: ") == 1; }))
+        << readText(printed) << pictureOfTheScreen();
+    std::string alert;
+    EXPECT_TRUE(waitFor([&] {
+        alert = focusedWindow();
+        return alert != window && alert != panel && windowsOf(tavo->id()).size() == 2;
+    })) << "an alert with the keyboard; the screen: " << pictureOfTheScreen();
+    EXPECT_EQ(output("xdotool getwindowname " + alert), "The setlist was not saved.");
+    xdotool("key Return");
+    ASSERT_TRUE(waitForNoDialog()) << pictureOfTheScreen();
+    EXPECT_TRUE(tavo->running());
+    EXPECT_FALSE(std::filesystem::exists(home / "gone"));
+}
+
 // The topmost of the windows the window manager stacks.
 std::string topmostWindow()
 {

@@ -44,6 +44,7 @@ TEST_F(QuitHandshake, TheProcessEndsOnlyAfterASuccessfulSaveOrAChoiceNotToSave)
         content.reset();
         quits = 0;
         dialogs.alertsShown.clear();
+        dialogs.noticesShown.clear();
         state->songs = std::vector<SongConfig> {};
         state->currentFilePath = std::nullopt;
         const auto sub = folder / "sets";
@@ -78,6 +79,7 @@ TEST_F(QuitHandshake, TheProcessEndsOnlyAfterASuccessfulSaveOrAChoiceNotToSave)
             EXPECT_EQ(printed, "");
         else
             EXPECT_EQ(printed.rfind(c.printed, 0), 0u) << printed;
+        EXPECT_EQ(dialogs.noticesShown.size(), c.printed.empty() ? 0u : 1u) << "a failed save is told in a notice";
         if (c.quits && (c.withFile || ! c.saveAnswers.empty()) && c.alertAnswers[0] == Answer::first)
         {
             const auto saved = readSetlist(readFile(*state->currentFilePath.get()));

@@ -1,5 +1,6 @@
 #include "SongControlTestSupport.h"
 
+#include "model/LocalizedText.h"
 #include "model/SetlistJson.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,91 @@ TEST_F(SetlistDocuments, SavingReplacesTheFileWholeAndAFailedSaveLeavesTheOldOne
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         leftovers += entry.path().filename().string().find(".tmp-") != std::string::npos;
     EXPECT_EQ(leftovers, 0u) << "no temporary file is left behind";
+}
+
+// A save the player asked for and that did not happen is told in a notice too, with why, in the player's language:
+// Save As into a folder that does not exist, over a file that may not be replaced, onto a folder, Save with a value
+// the file cannot hold, and the save of the alert before another setlist opens, which stays cancelled.
+TEST_F(SetlistDocuments, AFailedSaveIsToldInANoticeWithWhy)
+{
+    const auto file = openFixture();
+    const auto readOnly = writeFile("read-only.tavo", "the old setlist");
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+    const auto taken = folder / "taken.tavo";
+    std::filesystem::create_directory(taken);
+    const auto other = writeSetlistFile("other.tavo", { song("Other", {}) });
+    struct Case
+    {
+        std::string name;
+        Language language;
+        std::function<bool()> save;
+        std::string why; // a part of the reason told
+    };
+    const std::vector<Case> cases {
+        { "Save As into a missing folder", Language::english,
+          [&] {
+              dialogs.saveAnswers.push_back(folder / "missing" / "x.tavo");
+              return view->saveSetlistAs(false);
+          },
+          (folder / "missing" / "x.tavo").string() + ": No such file or directory" },
+        { "Save As over a read-only file", Language::spanish,
+          [&] {
+              dialogs.saveAnswers.push_back(readOnly);
+              return view->saveSetlistAs(false);
+          },
+          readOnly.string() },
+        { "Save As onto a folder", Language::german,
+          [&] {
+              dialogs.saveAnswers.push_back(taken);
+              return view->saveSetlistAs(false);
+          },
+          taken.string() },
+        { "Save with a value the file cannot hold", Language::french,
+          [&] {
+              engine->channels()[0]->volume = std::numeric_limits<float>::quiet_NaN();
+              const bool saved = view->saveSetlist();
+              engine->channels()[0]->volume = 0.5f;
+              return saved;
+          },
+          "" },
+        { "Save in the alert before another setlist opens, the folder gone", Language::italian,
+          [&] {
+              state->currentFilePath = folder / "gone" / "show.tavo";
+              dialogs.alertAnswers.push_back(Answer::first);
+              view->openRecentSetlist(other);
+              const bool opened = state->currentFilePath.get() == other;
+              state->currentFilePath = file;
+              return opened;
+          },
+          (folder / "gone" / "show.tavo").string() + ": No such file or directory" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        state->language = c.language;
+        state->isDirty = true;
+        dialogs.noticesShown.clear();
+        const auto printed = capturedStdout([&] { EXPECT_FALSE(c.save()) << "nothing saved, nothing opened"; });
+        ASSERT_EQ(dialogs.noticesShown.size(), 1u);
+        const auto& notice = dialogs.noticesShown.front();
+        EXPECT_EQ(notice.style, Dialogs::AlertStyle::warning);
+        EXPECT_EQ(notice.messageText, localizedText(TextKey::setlistNotSaved, c.language));
+        EXPECT_EQ(notice.button, localizedText(TextKey::noticeOk, c.language));
+        EXPECT_EQ(printed, "Failed to save setlist: " + notice.informativeText + "\n")
+            << "the line stays, and tells why";
+        EXPECT_NE(notice.informativeText.find(c.why), std::string::npos) << notice.informativeText;
+        EXPECT_FALSE(notice.informativeText.empty());
+        EXPECT_TRUE(state->isDirty.get());
+        EXPECT_EQ(state->currentFilePath.get(), file);
+    }
+    EXPECT_EQ(localizedText(TextKey::setlistNotSaved, Language::english), "The setlist was not saved.");
+    EXPECT_EQ(readFile(readOnly), "the old setlist");
+    EXPECT_TRUE(dialogs.scriptUsed());
+
+    // A save that works tells nothing.
+    dialogs.noticesShown.clear();
+    EXPECT_TRUE(view->saveSetlist());
+    EXPECT_TRUE(dialogs.noticesShown.empty());
 }
 
 TEST_F(SetlistDocuments, AFileThatCannotBeReadChangesNothing)

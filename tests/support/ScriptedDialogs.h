@@ -14,7 +14,8 @@
 namespace tavo::testing {
 
 // Dialogs that answer from a script, as a user would, and remember what they were asked. A dialog that is
-// shown with no answer scripted fails the test (it would have blocked the app), and answers "cancel".
+// shown with no answer scripted fails the test (it would have blocked the app), and answers "cancel"; a notice
+// needs no answer (its one button closes it).
 class ScriptedDialogs final : public Dialogs
 {
 public:
@@ -23,6 +24,7 @@ public:
     std::deque<std::optional<std::filesystem::path>> saveAnswers;
 
     std::vector<Alert> alertsShown;
+    std::vector<Notice> noticesShown;
     std::vector<std::string> openExtensions;
     std::vector<std::string> saveNamesOffered;
 
@@ -38,6 +40,8 @@ public:
         alertAnswers.pop_front();
         return answer;
     }
+
+    void runNotice(const Notice& notice) override { noticesShown.push_back(notice); }
 
     std::optional<std::filesystem::path> runOpenPanel(const std::string& extension) override
     {
@@ -60,7 +64,10 @@ public:
         return next(saveAnswers, "a save panel");
     }
 
-    std::size_t dialogsShown() const { return alertsShown.size() + openExtensions.size() + saveNamesOffered.size(); }
+    std::size_t dialogsShown() const
+    {
+        return alertsShown.size() + noticesShown.size() + openExtensions.size() + saveNamesOffered.size();
+    }
 
     // Every scripted answer was used.
     bool scriptUsed() const { return alertAnswers.empty() && openAnswers.empty() && saveAnswers.empty(); }
