@@ -26,6 +26,9 @@ void ContentViewModel::selectSong(int index)
 {
     if (index < 0 || index >= static_cast<int>(appState.songs.get().size()))
         return;
+    // Notes struck from here on are meant for the new song: they wait until its strips are built, and a strip
+    // whose instrument is still on its way keeps them until it is there.
+    const AudioEngine::InstrumentMidiHold notesForTheNewSong(audioEngine);
     // A switch changes nothing the file would not hold: the setlist is as changed, or as unchanged, after it as
     // before (edits made before it are only written back into the outgoing song, not saved).
     const bool changedBefore = appState.isDirty.get();

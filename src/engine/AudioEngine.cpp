@@ -280,13 +280,14 @@ void AudioEngine::removeChannel(const Uuid& id)
 
 void AudioEngine::removeAllChannels()
 {
-    // The sound of what goes ends in a short fade rather than a cut, which would click.
+    // The sound of what goes ends in a short fade rather than a cut, which would click. Nothing sounds once it is
+    // gone, so the level comes back at once: the next song's first notes are heard whole.
     const bool cutsSound = ! channelList.empty() || ! master->effectNodes.get().empty();
     if (cutsSound)
         graph.fadeOutputToSilence();
     removeAllChannelsAndMasterEffects();
     if (cutsSound)
-        graph.fadeOutputIn();
+        graph.restoreOutputLevel();
 }
 
 void AudioEngine::removeAllChannelsAndMasterEffects()

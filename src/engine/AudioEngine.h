@@ -119,7 +119,8 @@ public:
     std::shared_ptr<AudioChannel> addChannel(const std::string& name);
     void removeChannel(const Uuid& id);
     // Empties the strip list and the master's effect slots. The output fades to silence first (see
-    // EngineGraph::fadeOutputToSilence) and fades in again once they are gone, so nothing that sounded is cut off.
+    // EngineGraph::fadeOutputToSilence), so nothing that sounded is cut off, and is back at full level once they
+    // are gone, so what the next song plays first is not faded in.
     void removeAllChannels();
     // Reorders the strip list by the list-move rule (ListMove.h). Only the order changes: no node moves and the
     // graph is not touched. Offsets past the end are ignored.
@@ -207,6 +208,23 @@ public:
     MidiInputPort* midiInputLayer() const { return midiInput.get(); }
     // Sends one message at once to the strip's MIDI instrument. False when it has none or its queue is full.
     bool sendMidiToInstrument(AudioChannel& channel, MidiBytes message);
+    // While held (nestable), what the MIDI input sends the instruments waits, in order, and is routed when the last
+    // hold ends to the strips there are then: the song switch holds it while it replaces the strips, so a note
+    // struck meanwhile sounds in the new song. A strip whose instrument is still on its way keeps what either road
+    // sends it until the instrument is there (SharedMidiRouting).
+    void holdInstrumentMidi();
+    void releaseInstrumentMidi();
+    class InstrumentMidiHold
+    {
+    public:
+        explicit InstrumentMidiHold(AudioEngine& engine) : engine(engine) { engine.holdInstrumentMidi(); }
+        ~InstrumentMidiHold() { engine.releaseInstrumentMidi(); }
+        InstrumentMidiHold(const InstrumentMidiHold&) = delete;
+        InstrumentMidiHold& operator=(const InstrumentMidiHold&) = delete;
+
+    private:
+        AudioEngine& engine;
+    };
     // Whether the node is a hosted plug-in that takes MIDI.
     static bool isMidiInstrumentNode(const EngineNode* node);
     // The routing state (held notes), for tests and diagnostics.

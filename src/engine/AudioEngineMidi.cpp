@@ -161,6 +161,9 @@ std::vector<MidiRouting::Strip> AudioEngine::midiStrips(std::vector<std::shared_
         strip.hasPlayerNode = playerOf(*channel) != nullptr;
         strip.hasLoadedFile = channel->playbackBuffer.get() != nullptr || channel->playbackFile.get() != nullptr;
         strip.hasMidiInstrument = ! path.empty() && isMidiInstrumentNode(channel->instrumentNode.get().get());
+        // An instrument on its way (a song's strip, a revived or a new one): nothing sounds in its place meanwhile.
+        strip.awaitsInstrument = channel->status.get() == AudioChannel::statusLoading && ! strip.hasMidiInstrument &&
+                                 ! strip.isVisual && ! strip.isPlayback;
         strip.minNote = channel->minNote;
         strip.maxNote = channel->maxNote;
         strip.transpose = channel->transpose;
@@ -188,6 +191,17 @@ void AudioEngine::publishMidiRouting()
     sharedMidi.publish(std::move(snapshot));
 }
 
+void AudioEngine::holdInstrumentMidi()
+{
+    sharedMidi.holdInput();
+}
+
+void AudioEngine::releaseInstrumentMidi()
+{
+    sharedMidi.releaseInput();
+    printRefused(sharedMidi.takeRefused());
+}
+
 void AudioEngine::watchMidiRouting(const std::shared_ptr<AudioChannel>& channel)
 {
     midiRoutingWatches[channel->id] = channel->changed.subscribe([this] { publishMidiRouting(); });
@@ -201,9 +215,13 @@ std::size_t AudioEngine::sendToInstruments(const std::vector<MidiRouting::Delive
     {
         if (delivery.action != MidiRouting::Action::sendToInstrument)
             continue;
-        auto* hosted = hostedPlugin(holders[delivery.strip]->instrumentNode.get().get());
+        const auto& strip = *holders[delivery.strip];
+        auto* hosted = hostedPlugin(strip.instrumentNode.get().get());
         const auto& bytes = delivery.message;
-        if (hosted == nullptr || ! hosted->acceptsMidi() || ! hosted->sendMidiEvent(bytes.status, bytes.data1, bytes.data2))
+        const bool taken = hosted != nullptr && hosted->acceptsMidi()
+                               ? hosted->sendMidiEvent(bytes.status, bytes.data1, bytes.data2)
+                               : sharedMidi.keepForAwaitedInstrument(strip.id, bytes);
+        if (! taken)
             ++refused;
     }
     return refused;
@@ -299,6 +317,7 @@ void AudioEngine::panic()
         return;
     routeOnMainThread(MidiRouting::Road::all, [&](MidiRouting& routing, const auto& strips, auto& deliveries) {
         routing.panic(strips, deliveries);
+        sharedMidi.dropAwaitedMidi(); // nothing struck before the panic sounds once an instrument is there
     });
 }
 

@@ -468,6 +468,7 @@ bool EngineGraph::isRenderingOut() const noexcept
 
 void EngineGraph::fadeOutputToSilence()
 {
+    outputRestoreAsked.store(false, std::memory_order_relaxed);
     outputLevel.store(0.0f, std::memory_order_relaxed);
     const auto ask = fadeOutsAsked.fetch_add(1, std::memory_order_release) + 1;
     if (isRenderingOut())
@@ -495,9 +496,16 @@ void EngineGraph::fadeOutputToSilence()
     }
 }
 
-void EngineGraph::fadeOutputIn()
+void EngineGraph::restoreOutputLevel()
 {
     outputLevel.store(1.0f, std::memory_order_relaxed);
+    if (isRenderingOut())
+    {
+        outputFade.jumpTo(1.0f);
+        outputRestoreAsked.store(false, std::memory_order_relaxed);
+    }
+    else
+        outputRestoreAsked.store(true, std::memory_order_release);
 }
 
 // The output's fade, over the whole block as the device will play it; a fade out asked for is reported once the
@@ -505,6 +513,8 @@ void EngineGraph::fadeOutputIn()
 void EngineGraph::applyOutputFade() noexcept
 {
     const auto asked = fadeOutsAsked.load(std::memory_order_acquire);
+    if (outputRestoreAsked.exchange(false, std::memory_order_acq_rel))
+        outputFade.jumpTo(1.0f); // a fade out asked for since still ramps down from here
     outputFade.aimAt(outputLevel.load(std::memory_order_relaxed));
     for (int c = 0; c < 2; ++c)
         outputFade.applyTo(scratch.getWritePointer(c), preparedBlock);

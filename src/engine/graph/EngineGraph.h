@@ -76,7 +76,8 @@ struct EngineGraphOptions
 // processed. Running is a flag of ours; the device stays open between them.
 //
 // Before a change that cuts sounds off (a song's strips removed), the output can be faded to silence through a
-// short ramp (GainRamp) and faded in again afterwards, so the cut is not heard as a click.
+// short ramp (GainRamp), so the cut is not heard as a click, and brought back to full level once nothing is left
+// to sound.
 //
 // Thread: main for everything but renderOffline (one rendering thread at a time) and the device callback.
 class EngineGraph
@@ -135,8 +136,10 @@ public:
     // the caller renders itself), and gives up when no block has been rendered for outputFadeStallMs (a device
     // that stopped calling back): nothing is heard then anyway. Main thread.
     void fadeOutputToSilence();
-    // Ramps the output back up from where it stands (from silence after fadeOutputToSilence). Main thread.
-    void fadeOutputIn();
+    // Brings the output back to full level at once, for after fadeOutputToSilence and a change that left nothing
+    // to sound (every strip and master effect gone): there is nothing to click, and what sounds first afterwards
+    // (the next song's notes, struck while it was being built) is heard whole rather than faded in. Main thread.
+    void restoreOutputLevel();
     static constexpr double outputFadeStallMs = 100.0;
 
     // Rendering targets. Switching closes an open device; a running graph keeps its flag.
@@ -253,6 +256,7 @@ private:
     std::atomic<float> outputLevel { 1.0f };               // main thread: where the output fade goes
     std::atomic<std::uint32_t> fadeOutsAsked { 0 };        // main thread
     std::atomic<std::uint32_t> fadeOutsRendered { 0 };     // rendering thread: the last ask rendered to silence
+    std::atomic<bool> outputRestoreAsked { false };        // main thread asks, the rendering thread jumps
 
     // Rendering state: the rendering thread's inside a render, and the main thread's while rendering is paused or
     // stopped (a render that finds it so touches none of it).

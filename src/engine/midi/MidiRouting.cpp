@@ -88,7 +88,8 @@ void MidiRouting::route(MidiBytes message, const std::vector<Strip>& strips, std
     for (std::size_t index = 0; index < strips.size(); ++index)
     {
         const auto& strip = strips[index];
-        if ((road == Road::instruments && ! strip.hasMidiInstrument) || (road == Road::others && strip.hasMidiInstrument))
+        const bool instrument = strip.takesInstrumentMidi();
+        if ((road == Road::instruments && ! instrument) || (road == Road::others && instrument))
             continue;
 
         if (noteOff)
@@ -100,7 +101,7 @@ void MidiRouting::route(MidiBytes message, const std::vector<Strip>& strips, std
                 auto& sent = (*found->second)[heldIndex(message)];
                 if (strip.isVisual)
                     out.push_back({ index, Action::hideClip, message });
-                else if (strip.hasMidiInstrument)
+                else if (instrument)
                     for (int sentKey = 0; sentKey < 128; ++sentKey)
                         if (sent.test(static_cast<std::size_t>(sentKey)))
                             out.push_back({ index, Action::sendToInstrument,
@@ -128,7 +129,7 @@ void MidiRouting::route(MidiBytes message, const std::vector<Strip>& strips, std
             continue;
         }
 
-        if (! strip.hasMidiInstrument)
+        if (! instrument)
             continue;
 
         if (kind == 0x80 || kind == 0x90 || kind == 0xA0)
@@ -160,7 +161,7 @@ void MidiRouting::performanceControl(MidiBytes message, const std::vector<Strip>
 {
     for (std::size_t index = 0; index < strips.size(); ++index)
     {
-        if (! strips[index].hasMidiInstrument)
+        if (! strips[index].takesInstrumentMidi())
             continue;
         if (const auto sent = controllerFor(message, strips[index]))
             out.push_back({ index, Action::sendToInstrument, *sent });

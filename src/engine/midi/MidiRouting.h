@@ -37,6 +37,9 @@ public:
         bool hasPlayerNode = false;     // the instrument node is the audio-file player
         bool hasLoadedFile = false;     // a playback buffer or file is set
         bool hasMidiInstrument = false; // a non-empty path and a MIDI-instrument node
+        // Its instrument is being put in place (loading, or taken from the pool) and none sounds yet: what it
+        // would be sent waits for the instrument, in order.
+        bool awaitsInstrument = false;
         std::uint8_t minNote = 0;
         std::uint8_t maxNote = 127;
         std::int8_t transpose = 0;
@@ -45,12 +48,14 @@ public:
         bool sustainControlsRotor = false;
 
         bool holdsKey(std::uint8_t key) const { return minNote <= key && key <= maxNote; }
+        // Whether what goes to instruments goes to this strip: to its instrument now, or once it is there.
+        bool takesInstrumentMidi() const { return hasMidiInstrument || awaitsInstrument; }
 
         friend bool operator==(const Strip&, const Strip&) = default;
     };
 
-    // Which strips one routing pass serves: all of them, only the MIDI instruments (the MIDI input thread's
-    // road), or all but the MIDI instruments (the main thread's share of the same input).
+    // Which strips one routing pass serves: all of them, only the MIDI instruments and the strips awaiting one
+    // (the MIDI input thread's road), or all the others (the main thread's share of the same input).
     enum class Road
     {
         all,

@@ -31,17 +31,44 @@ class HostedPluginProcessor;
 // road waits for it, a millisecond at a time, so a burst is handed over no faster than the instruments take it;
 // a queue that stays full for maxPause (its device stopped calling back) no longer holds anything back.
 //
-// Thread: publish, published, setFastPath and setHoldingThroughChange on the main thread; routeFromInput on the
-// MIDI input thread (or a test standing in for it); withRouting and takeRefused on any thread.
+// No note is lost while instruments are put in place. What either road sends a strip that awaits its instrument
+// (MidiRouting::Strip::awaitsInstrument) waits here, in order, and goes into the instrument's queue, before
+// anything newer, with the snapshot in which the instrument first appears; a strip that stops awaiting without
+// one (its load failed) or leaves drops it. While the input is held (a song's strips are being replaced), the input
+// road keeps what it receives, in order, and routes it when the hold ends, to the strips then published.
+//
+// Thread: publish, published, setFastPath, setHoldingThroughChange, holdInput and releaseInput on the main thread;
+// routeFromInput on the MIDI input thread (or a test standing in for it); withRouting and takeRefused on any
+// thread; keepForAwaitedInstrument and dropAwaitedMidi only inside withRouting.
 class SharedMidiRouting
 {
 public:
+    // Messages kept to be sent later, oldest first: what was sent a strip that awaits its instrument, or what the
+    // input road received while held. Made on the main thread with room for all it may keep (an instrument's
+    // queue takes no more at once), so the input thread never allocates for it.
+    class KeptMidi
+    {
+    public:
+        static constexpr std::size_t capacity = 1024;
+
+        KeptMidi() { messages.reserve(capacity); }
+        bool keep(MidiBytes message);
+        const std::vector<MidiBytes>& kept() const { return messages; }
+        void clear() { messages.clear(); }
+
+    private:
+        std::vector<MidiBytes> messages;
+    };
+
     // The strips as the input road routes them, published whole.
     struct Snapshot
     {
         std::vector<MidiRouting::Strip> strips;
         std::vector<HostedPluginProcessor*> instruments; // per strip: its MIDI instrument, or nullptr
         std::vector<std::shared_ptr<EngineNode>> nodes;  // keeps those alive while published
+        // Per strip that awaits its instrument: what waits for it (set by publish, carried from one snapshot to
+        // the next while the strip awaits), else nullptr.
+        std::vector<std::shared_ptr<KeptMidi>> awaited;
 
         bool routesLike(const Snapshot& other) const
         {
@@ -60,7 +87,8 @@ public:
     SharedMidiRouting(const SharedMidiRouting&) = delete;
     SharedMidiRouting& operator=(const SharedMidiRouting&) = delete;
 
-    // Replaces the snapshot unless it routes like the current one. The old one is released on this thread.
+    // Replaces the snapshot unless it routes like the current one; hands what waited for a strip's instrument to it
+    // once it is there. The old snapshot is released on this thread.
     void publish(Snapshot snapshot);
     const Snapshot* published() const { return current.get(); }
 
@@ -73,8 +101,20 @@ public:
     // take it when the graph starts again a moment later.
     void setHoldingThroughChange(bool holding) { holdingThroughChange.store(holding, std::memory_order_release); }
 
-    // Routes one message to the instruments of the published snapshot. Nothing while the engine is stopped.
+    // Routes one message to the instruments of the published snapshot (or keeps it while the input is held).
+    // Nothing while the engine is stopped.
     void routeFromInput(MidiBytes message) noexcept;
+
+    // Holds the input road (nestable): what comes meanwhile is kept, in order (as much as an instrument's queue
+    // takes), and routed when the last hold is released, to the strips published by then.
+    void holdInput();
+    void releaseInput();
+
+    // Keeps a message for the strip with this id while it awaits its instrument; false when no strip of the
+    // published snapshot awaits one under this id, or too much waits already. Only inside withRouting.
+    bool keepForAwaitedInstrument(const Uuid& stripId, MidiBytes message);
+    // Drops everything waiting for instruments (panic). Only inside withRouting.
+    void dropAwaitedMidi();
 
     // Runs `body` with the routing (held notes) while no other road routes or writes to an instrument's queue.
     template <typename Body>
@@ -94,13 +134,19 @@ private:
     bool accepting() const noexcept;
     bool mayDeliver(const Snapshot& snapshot); // input thread, under the lock
     void deliver(MidiBytes message, const Snapshot& snapshot);
+    // Main thread: the waiting of the current snapshot's awaiting strips carried over to the next.
+    void carryAwaited(Snapshot& next) const;
+    // Under the lock: what waited for strips whose instrument the next snapshot has goes into its queue.
+    void handOverAwaited(const Snapshot& next);
 
     const EngineGraph& graph;
     std::mutex mutex;
     MidiRouting routing;
     std::unique_ptr<const Snapshot> current;
-    std::vector<MidiRouting::Delivery> deliveries;                        // input thread, under the lock
+    std::vector<MidiRouting::Delivery> deliveries;                        // under the lock
     std::optional<std::chrono::steady_clock::time_point> pausedSince;     // input thread
+    int inputHolds = 0;                                                   // under the lock
+    KeptMidi heldInput;                                                   // under the lock
     std::atomic<bool> fastPath { true };
     std::atomic<bool> holdingThroughChange { false };
     std::atomic<std::uint64_t> refused { 0 };

@@ -208,6 +208,30 @@ TEST_F(MidiEngine, PanicSilencesHeldAndSustainedNotes)
     EXPECT_LT(peakAfter(3 * blocksPerSecond / 2), 1e-4f) << "silence once the piano's release has passed";
 }
 
+// A strip whose instrument is still on its way keeps what it is sent and plays it once the instrument is there;
+// a panic struck meanwhile leaves nothing of it to sound.
+TEST_F(MidiEngine, ANoteForAStripWhoseInstrumentLoadsSoundsOnceItIsThereUnlessAPanicCameBetween)
+{
+    setMasterUnity();
+    for (const bool panicBetween : { false, true })
+    {
+        SCOPED_TRACE(panicBetween ? "a panic between" : "no panic");
+        auto strip = unityChannel("Loading");
+        std::optional<bool> loaded;
+        engine->loadInstrument(strip, instrument("MDA Piano"), std::nullopt, [&](bool ok) { loaded = ok; });
+        ASSERT_EQ(strip->status.get(), AudioChannel::statusLoading);
+        engine->routeMIDI(0x90, 60, 110);
+        if (panicBetween)
+            engine->panic();
+        pump([&] { return loaded.has_value(); });
+        ASSERT_EQ(loaded, std::optional(true));
+        EXPECT_EQ(peakAfter(blocksPerSecond / 4) > 0.01f, ! panicBetween);
+        engine->routeMIDI(0x80, 60, 0);
+        EXPECT_LT(peakAfter(2 * blocksPerSecond), 1e-4f) << "the note ends";
+        engine->removeChannel(strip->id);
+    }
+}
+
 // Keys held while the split and transpose are edited in live mode are released where they were played.
 TEST_F(MidiEngine, NoteHeldAcrossASplitAndTransposeChangeStopsAtItsNoteOff)
 {
