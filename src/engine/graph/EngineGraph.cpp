@@ -349,11 +349,16 @@ void EngineGraph::endChange()
         resumeRendering();
 }
 
-// Called after every edit of JUCE's model, which waits for a build.
+// Called after every edit of JUCE's model, which waits for a build. The build is never left to JUCE's message
+// loop: a change may be held open while the loop runs (a song switch's strips arriving), and a build there would
+// run while the rendering thread is inside the graph (it writes to the output processor the sequence in use is
+// processing), and without the priming block.
 void EngineGraph::edited()
 {
     if (opts.buildAfterEveryEdit)
         buildNow();
+    else
+        sequenceUpdates.keep();
 }
 
 void EngineGraph::buildIfTheRenderedGraphChanged()

@@ -180,10 +180,10 @@ public:
     // Blocks rendered while running, by the device or offline.
     std::int64_t renderedBlocks() const { return rendered.load(std::memory_order_relaxed); }
 
-    // Render sequences built so far, and whether JUCE holds a build waiting for the message loop (never once a
-    // change has ended: it would be built where nobody primes it). Tests and diagnostics.
+    // Render sequences built so far, and whether JUCE holds a build waiting for the message loop (never: it would
+    // be built where nobody pauses rendering or primes it). Tests and diagnostics.
     std::int64_t renderSequenceBuilds() const { return sequenceBuilds; }
-    bool hasBuildWaitingForTheMessageLoop() const { return sequenceUpdates.pending(); }
+    bool hasBuildWaitingForTheMessageLoop() const { return sequenceUpdates.waitingForTheMessageLoop(); }
 
     // The processor graph itself (for the play head, and for tests).
     juce::AudioProcessorGraph& processorGraph() { return graph; }

@@ -25,19 +25,36 @@ RenderSequenceUpdates::RenderSequenceUpdates(juce::AudioProcessorGraph& graph)
 {
 }
 
+void RenderSequenceUpdates::keep()
+{
+    if (! updater.isUpdatePending())
+        return;
+    updater.cancelPendingUpdate(); // the message JUCE posted finds nothing to deliver
+    kept = true;
+}
+
 bool RenderSequenceUpdates::pending() const
+{
+    return kept || updater.isUpdatePending();
+}
+
+bool RenderSequenceUpdates::waitingForTheMessageLoop() const
 {
     return updater.isUpdatePending();
 }
 
 void RenderSequenceUpdates::buildNow()
 {
-    updater.handleUpdateNowIfNeeded();
+    if (! pending())
+        return;
+    drop();
+    updater.handleAsyncUpdate(); // the build itself, which the message loop would have run
 }
 
 void RenderSequenceUpdates::drop()
 {
     updater.cancelPendingUpdate();
+    kept = false;
 }
 
 } // namespace tavo

@@ -139,6 +139,50 @@ TEST_F(EngineGraphTest, AChangeBuildsTheRenderSequenceOnceAndOnlyWhenItReachesWh
     EXPECT_FALSE(graph.hasBuildWaitingForTheMessageLoop());
 }
 
+// Delivers every message posted so far (the queue is first in, first out).
+void runTheMessagesPostedSoFar()
+{
+    auto delivered = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([delivered] { delivered->store(true); });
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000; // a hang guard
+    while (! delivered->load() && juce::Time::getMillisecondCounter() < giveUpAt)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    ASSERT_TRUE(delivered->load());
+}
+
+// A change held open while the message loop runs (a song switch's strips arriving one by one): the graph builds
+// its render sequence only when the change ends, itself, with rendering paused, never in the message loop
+// meanwhile, where the rendering thread may be inside the graph. Whether or not the change paused rendering.
+TEST_F(EngineGraphTest, AChangeHeldOpenWhileTheMessageLoopRunsIsBuiltOnlyWhenItEnds)
+{
+    for (const bool replacesARenderedNode : { false, true })
+    {
+        SCOPED_TRACE(replacesARenderedNode ? "a rendered node replaced" : "nodes added");
+        graph.connect(graph.mainMixerNode(), graph.outputNode());
+        auto heardBefore = source(0.125f);
+        if (replacesARenderedNode)
+            graph.connect(*heardBefore, graph.mainMixerNode());
+        const float levelBefore = renderLevel();
+        const auto before = graph.renderSequenceBuilds();
+
+        auto arriving = EngineNode::make<TestToneProcessor>(0.25f);
+        {
+            const EngineGraph::ScopedChange change(graph);
+            graph.detach(heardBefore);
+            runTheMessagesPostedSoFar();
+            graph.attach(arriving);
+            graph.connect(*arriving, graph.mainMixerNode());
+            runTheMessagesPostedSoFar();
+            // Rendering pauses while a rendered node leaves; otherwise it goes on with what it had.
+            EXPECT_EQ(renderLevel(), replacesARenderedNode ? 0.0f : levelBefore);
+            EXPECT_EQ(graph.renderSequenceBuilds(), before);
+        }
+        EXPECT_EQ(graph.renderSequenceBuilds(), before + 1);
+        EXPECT_FLOAT_EQ(renderLevel(), 0.25f);
+        graph.detach(arriving);
+    }
+}
+
 TEST_F(EngineGraphTest, NonFiniteSamplesAreCleanedWhereAPlugInHandsThemBack)
 {
     auto a = source(0.5f);
