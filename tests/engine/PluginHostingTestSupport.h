@@ -75,10 +75,22 @@ protected:
 
     void TearDown() override
     {
-        // Work still queued for the pool finishes, and its instances are released, while the loop runs.
+        // Work still queued for the pool finishes, and its instances are released, while the loop runs. A pre-warm
+        // under way (a strip took an instance from the pool) ends with its host's answer, which comes to the loop:
+        // it must come while the loop still runs, not to a message queue nobody reads again.
+        pump([&] { return ! prewarmingAny(); });
         engine->pluginPoolQueue().drain();
         engine.reset();
         settle(5);
+    }
+
+    bool prewarmingAny()
+    {
+        for (const auto* list : { &instruments, &effects })
+            for (const auto& c : *list)
+                if (engine->isPrewarming(componentIdentifier(c)))
+                    return true;
+        return false;
     }
 
     static PluginComponent component(const std::vector<PluginComponent>& list, const std::string& name)
