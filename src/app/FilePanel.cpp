@@ -295,9 +295,11 @@ private:
             goToName();
         if (! path || actionButton == nullptr)
             return;
+        // A save goes ahead also into a folder that does not exist: it fails there and says so, where going to the
+        // folder would only show it empty, as if it were there.
         const auto file = files.getSelectedFile(0);
         const bool named = kind == Kind::open ? file.existsAsFile()
-                                              : file.getParentDirectory().isDirectory() && ! file.isDirectory();
+                                              : nameField->getText().isNotEmpty() && ! file.isDirectory();
         if (named)
             actionButton->triggerClick();
     }

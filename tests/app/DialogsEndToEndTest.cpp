@@ -151,7 +151,7 @@ TEST_F(DialogsEndToEnd, TheOpenPanelOpensANameTypedOrTheFileTheArrowsSelect)
     }
 }
 
-// Save As to a folder that does not exist (a path typed, then Save): nothing is saved, and an alert with the
+// Save As to a folder that does not exist (a path typed, then Return): nothing is saved, and an alert with the
 // keyboard tells the player that the setlist was not saved and why; Return closes it, and Tavo goes on.
 TEST_F(DialogsEndToEnd, ASaveThatFailsIsToldInAnAlert)
 {
@@ -160,7 +160,6 @@ TEST_F(DialogsEndToEnd, ASaveThatFailsIsToldInAnAlert)
     const auto panel = waitForDialogWithTheKeyboard();
     ASSERT_FALSE(panel.empty()) << "the save panel opens";
     xdotool("type gone/gig");
-    xdotool("key Return"); // the panel goes to the folder named, and keeps the name
     xdotool("key Return");
     const auto printed = root / "tavo-output.txt";
     ASSERT_TRUE(waitFor([&] { return linesContaining(readText(printed), "Failed to save setlist: ") == 1; }))
