@@ -419,13 +419,16 @@ TEST_F(PluginEditorsEndToEnd, KeysTheEditorHasNoUseForActAsInTavosWindow)
     ASSERT_FALSE(editor.empty()) << "the editor opens; the screen: " << pictureOfTheScreen();
     // A click below its rows. (One that comes before the window manager takes clicks there is made again.)
     const auto area = windowArea(editor);
-    for (int attempt = 0; attempt < 5 && focusedWindow() != editor; ++attempt)
-    {
-        xdotool("mousemove " + std::to_string(area.getCentreX()) + " " + std::to_string(area.getBottom() - 8)
-                + " click 1");
-        waitFor([&] { return focusedWindow() == editor; }, std::chrono::seconds(10));
-    }
-    ASSERT_EQ(focusedWindow(), editor) << "a click gives the editor the keyboard";
+    const auto clickInTheEditor = [&] {
+        for (int attempt = 0; attempt < 5 && focusedWindow() != editor; ++attempt)
+        {
+            xdotool("mousemove " + std::to_string(area.getCentreX()) + " " + std::to_string(area.getBottom() - 8)
+                    + " click 1");
+            waitFor([&] { return focusedWindow() == editor; }, std::chrono::seconds(10));
+        }
+        return focusedWindow() == editor;
+    };
+    ASSERT_TRUE(clickInTheEditor()) << "a click gives the editor the keyboard";
 
     const auto saved = [&](const std::string& song, int strip, bool muted, bool soloed) {
         const auto setlist = tavo::readSetlist(readText(file));
@@ -445,7 +448,30 @@ TEST_F(PluginEditorsEndToEnd, KeysTheEditorHasNoUseForActAsInTavosWindow)
     EXPECT_TRUE(waitFor([&] { return saved("Gig", 0, true, false) && saved("Gig", 1, false, true); },
                         std::chrono::seconds(30)))
         << "live mode, 1 held and Ctrl+2, and Ctrl+S, pressed in the editor; the file holds: " << readText(file);
+    // Pressed twice, the key acts twice: a key let go is not taken for the keyboard's repeat.
+    std::filesystem::remove(file);
+    xdotool("key 1");
+    xdotool("key 1");
+    xdotool("key ctrl+s");
+    EXPECT_TRUE(waitFor([&] { return saved("Gig", 0, true, false) && saved("Gig", 1, false, true); },
+                        std::chrono::seconds(30)))
+        << "1 twice and Ctrl+S pressed in the editor; the file holds: " << readText(file);
     EXPECT_EQ(focusedWindow(), editor) << "the editor keeps the keyboard";
+
+    // A key that opens a window of Tavo's is let go there, unseen by the editor: pressed in it again, it acts again.
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE("Ctrl+/ in the editor, round " + std::to_string(round));
+        xdotool("key ctrl+slash");
+        std::string help;
+        ASSERT_TRUE(waitFor([&] {
+            help = focusedWindow();
+            return help != editor && help != window && output("xdotool getwindowname " + help) == "TAVO Help";
+        })) << "the help window opens with the keyboard; the screen: " << pictureOfTheScreen();
+        xdotool("key Escape");
+        ASSERT_TRUE(waitFor([&] { return focusedWindow() != help; })) << "Escape closes the help window";
+        ASSERT_TRUE(clickInTheEditor()) << "a click gives the editor the keyboard again";
+    }
 }
 
 // A second editor opens where it covers little of the first (on this screen a corner of it), and each editor

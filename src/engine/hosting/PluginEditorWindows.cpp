@@ -41,6 +41,13 @@ public:
         return false;
     }
 
+    void activeWindowStatusChanged() override
+    {
+        juce::DocumentWindow::activeWindowStatusChanged();
+        if (! isActiveWindow() && windows.editorLostTheKeyboard)
+            windows.editorLostTheKeyboard();
+    }
+
     const std::string key;
     PluginEditorWindows& windows;
     std::shared_ptr<juce::AudioProcessor> owner;

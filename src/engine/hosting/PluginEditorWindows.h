@@ -75,9 +75,11 @@ public:
     std::function<void(const std::string& key)> onClosedByUser;
 
     // A key pressed in an editor that nothing in it used; answers whether it was used. And a key released in an
-    // editor of this process (so a held key's repeats are told from new presses).
+    // editor of this process, or an editor losing the keyboard, after which its releases go elsewhere (so a held
+    // key's repeats are told from new presses).
     std::function<bool(const juce::KeyPress& key)> keysNoEditorUsed;
     std::function<void()> keyReleasedInAnEditor;
+    std::function<void()> editorLostTheKeyboard;
 
     // Prunes hidden windows and puts every editor back on top.
     void reassertEditorWindowOrdering();

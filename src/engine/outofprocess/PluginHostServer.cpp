@@ -419,6 +419,9 @@ void PluginHostServer::openEditor(const ControlMessage& message)
             passKeyOn(key);
             return false;
         };
+        editors->keyReleasedInAnEditor = [this] { forgetKeysLetGo(); };
+        // Its keys are let go in the window that has the keyboard now (a dialog the key opened), unseen here.
+        editors->editorLostTheKeyboard = [this] { keysPassedOnAndHeld.clear(); };
     }
     editors->present(editorKey, title.toStdString(), *instance, instance, std::move(otherEditors));
     const auto* window = editors->windowFor(editorKey);
@@ -450,8 +453,9 @@ void PluginHostServer::passKeyOn(const juce::KeyPress& key)
 {
     // Once per press: a key passed on and held down since is the keyboard repeating it. JUCE follows which keys are
     // down, asked by the key's own code: Ctrl+8, which X11 types as DEL, is the 8 key, and a letter is its key
-    // whether Shift is held or not.
-    std::erase_if(keysPassedOnAndHeld, [](int code) { return ! juce::KeyPress::isKeyCurrentlyDown(code); });
+    // whether Shift is held or not. A key is forgotten as it is let go: by the time a new press of it gets here,
+    // JUCE holds it down again.
+    forgetKeysLetGo();
     int held = key.getKeyCode();
     if (held == 0x7f && key.getModifiers().isCtrlDown())
         held = '8';
@@ -471,6 +475,11 @@ void PluginHostServer::passKeyOn(const juce::KeyPress& key)
                           .u32(static_cast<std::uint32_t>(key.getTextCharacter()))
                           .take();
     socket.send(pressed);
+}
+
+void PluginHostServer::forgetKeysLetGo()
+{
+    std::erase_if(keysPassedOnAndHeld, [](int code) { return ! juce::KeyPress::isKeyCurrentlyDown(code); });
 }
 
 void PluginHostServer::closeEditor()

@@ -61,6 +61,7 @@ private:
     void openEditor(const ControlMessage& message);
     void closeEditor();
     void passKeyOn(const juce::KeyPress& key);
+    void forgetKeysLetGo();
     void quit();
 
     void renderLoop();
