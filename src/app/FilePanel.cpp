@@ -70,6 +70,7 @@ public:
         if (fileList != nullptr)
             fileList->addKeyListener(this);
         listing.addChangeListener(this);
+        lookWhetherTheFolderIsListedAlready();
         setSize(600, 500);
     }
 
@@ -225,6 +226,20 @@ private:
     // becomes the active application again): the rows under the arrows were not yet there, or were others once the
     // rest came. The keys that move in the list wait until it shows the whole folder, and those after them too.
     bool listShowsItsFolder() const { return listShown && ! listing.isStillLoading(); }
+
+    // JUCE's browser starts reading its folder before its list listens: a small folder read by then sent no
+    // notice to anyone, and none comes later. Its list shows it once brought up to date.
+    void lookWhetherTheFolderIsListedAlready()
+    {
+        juce::MessageManager::callAsync([box = juce::Component::SafePointer<Box>(this)] {
+            if (box == nullptr || box->listShown || box->listing.isStillLoading())
+                return;
+            if (auto* rows = dynamic_cast<juce::ListBox*>(box->fileList))
+                rows->updateContent();
+            box->listShown = true;
+            box->playHeldKeys();
+        });
+    }
 
     void changeListenerCallback(juce::ChangeBroadcaster*) override
     {
