@@ -157,6 +157,10 @@ void TavoApp::openMainWindow()
         if (window != nullptr)
             window->keyReleasedInAnotherWindow();
     };
+    editors.editorCameToTheFront = [this] {
+        if (window != nullptr)
+            window->anotherWindowCameToTheFront();
+    };
     appearAfterFirstPaint();
 }
 
@@ -203,6 +207,7 @@ void TavoApp::closeMainWindow()
     TavoHelpWindowController::shared().keysForTheMainWindow = nullptr;
     engine->editorWindows().keysNoEditorUsed = nullptr;
     engine->editorWindows().keyReleasedInAnEditor = nullptr;
+    engine->editorWindows().editorCameToTheFront = nullptr;
     windowOpening.reset();
     appearanceFallback.cancel();
     window.reset();

@@ -121,6 +121,11 @@ bool TavoMainWindow::menuKeyFromAnotherWindow(const juce::KeyPress& key)
 
 bool TavoMainWindow::keyPassedOn(const juce::KeyPress& key, bool liveKeysToo)
 {
+    if (modalWindowOverThis() != nullptr) // nothing here takes keys then either
+    {
+        bringBackDialogOverThis();
+        return true;
+    }
     const auto command = menus != nullptr ? menus->commandManager().getKeyMappings()->findCommandForKeyPress(key) : 0;
     if (! liveKeysToo && command == 0)
         return false;
@@ -154,6 +159,31 @@ bool TavoMainWindow::keyPassedOn(const juce::KeyPress& key, bool liveKeysToo)
             window->menus->commandManager().invoke(info, false);
     });
     return true;
+}
+
+// The window of its own that blocks this one while it is open (a question, an alert, a panel, a pop-over such as
+// the effect rack); none when nothing does, or when what does is a sheet inside this window.
+juce::Component* TavoMainWindow::modalWindowOverThis() const
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    if (modal == nullptr || ! isCurrentlyBlockedByAnotherModalComponent())
+        return nullptr;
+    auto* window = modal->getTopLevelComponent();
+    return window != this && window->isOnDesktop() ? window : nullptr;
+}
+
+void TavoMainWindow::bringBackDialogOverThis()
+{
+    // A pop-over stays where it is: the editors opened from the effect rack cover it.
+    auto* window = modalWindowOverThis();
+    const auto* peer = window != nullptr ? window->getPeer() : nullptr;
+    if (peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+        window->toFront(true);
+}
+
+void TavoMainWindow::anotherWindowCameToTheFront()
+{
+    bringBackDialogOverThis();
 }
 
 void TavoMainWindow::keyReleasedInAnotherWindow()

@@ -1,5 +1,10 @@
 #include "strips/StripPopover.h"
 
+#include "engine/hosting/PluginEditorWindows.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace tavo {
 
 namespace {
@@ -45,6 +50,10 @@ public:
         : juce::CallOutBox(content, anchorComponent.getScreenBounds(), nullptr), anchor(&anchorComponent),
           anchorArea(anchorComponent.getScreenBounds())
     {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent(i); PluginEditorWindows::isEditorWindow(window))
+                editorsBefore.emplace_back(window);
     }
 
     void inputAttemptWhenModal() override
@@ -53,6 +62,17 @@ public:
             close();
         else if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
             juce::CallOutBox::inputAttemptWhenModal();
+    }
+
+    // An editor opened from the box (an effect's, from the rack) takes clicks and keys while the box stays open
+    // behind it. A click on an editor that was open before closes the box, as any click outside it.
+    bool canModalEventBeSentToComponent(const juce::Component* target) override
+    {
+        auto* window = target != nullptr ? target->getTopLevelComponent() : nullptr;
+        return PluginEditorWindows::isEditorWindow(window)
+               && std::none_of(editorsBefore.begin(), editorsBefore.end(), [window](const auto& before) {
+                      return before == window;
+                  });
     }
 
     bool keyPressed(const juce::KeyPress& key) override
@@ -77,6 +97,7 @@ private:
 
     juce::Component::SafePointer<juce::Component> anchor;
     const juce::Rectangle<int> anchorArea;
+    std::vector<juce::Component::SafePointer<juce::Component>> editorsBefore; // open as the box opened
 };
 
 // Launches a DesktopCallOutBox that owns its content; the modal manager deletes both once the box is dismissed.

@@ -2,11 +2,13 @@
 // (xdotool): what only shows there, where a click moves the keyboard focus between windows and the window
 // manager tells the windows of every change. These tests run on a display of their own with openbox.
 #include "AppShellTestSupport.h"
+#include "ScreenStacking.h"
 #include "WindowManagerReply.h"
 
 #include "app/TavoMainWindow.h"
 #include "app/TavoMenuBar.h"
 #include "controls/TavoLookAndFeel.h"
+#include "engine/hosting/PluginEditorWindows.h"
 #include "panels/SongRow.h"
 #include "strips/AudioEffectRack.h"
 #include "strips/ChannelStripView.h"
@@ -351,6 +353,41 @@ TEST_F(PlayerInput, TheRackAnswersEveryClickAfterAnAddOrAMove)
         ASSERT_TRUE(waitUntil([&] { return slotNames() == step.slots || ! badge.isRackOpen(); }));
         ASSERT_TRUE(badge.isRackOpen()) << "the rack closed at the click: " << step.name;
     }
+}
+
+// An effect's editor opened from the rack opens in front of the rack, with the keyboard, and the rack stays open
+// behind it. (The rack is a window the window manager does not stack, above every window it stacks.)
+TEST_F(PlayerInput, AnEffectsEditorOpensInFrontOfTheRackItWasOpenedFromWithTheKeyboard)
+{
+    auto& strip = firstStrip();
+    auto& badge = strip.effectRack();
+    click(badge);
+    ASSERT_TRUE(waitUntil([&] { return badge.rack() != nullptr; })) << "the rack opens";
+    auto& list = badge.rack()->search().groupedList();
+    const auto ambience = list.rowCentre("MDA Ambience");
+    ASSERT_TRUE(ambience.has_value());
+    click(list, 1, ambience->roundToInt());
+    ASSERT_TRUE(waitUntil([&] { return badge.rack() != nullptr && badge.rack()->slotRowCount() == 1; }))
+        << "a click adds MDA Ambience";
+    const auto slot = badge.rack()->slotRow(0).slot().id;
+    auto* rackWindow = badge.rack()->getTopLevelComponent();
+
+    click(badge.rack()->slotRow(0).titleButton());
+    const auto key = AudioEngine::effectEditorKey(*strip.channel(), slot);
+    juce::DocumentWindow* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = engine->editorWindows().windowFor(key);
+        return editor != nullptr && editor->isShowing() && editor->getPeer() != nullptr;
+    })) << "a click on its name opens its editor";
+    EXPECT_TRUE(waitUntil([&] {
+        scheduler.advance(0.01); // the editors' keep-above clock: it looks again once the window manager has framed it
+        return stackedAbove(editor->getPeer()->getNativeHandle(), rackWindow->getPeer()->getNativeHandle())
+               && editor->getPeer()->isFocused();
+    })) << "the editor is in front of the rack (" << stackedAbove(editor->getPeer()->getNativeHandle(),
+                                                                 rackWindow->getPeer()->getNativeHandle())
+        << ") with the keyboard (" << editor->getPeer()->isFocused() << ")";
+    EXPECT_TRUE(badge.isRackOpen()) << "the rack stays open behind it";
+    engine->closeAudioUnitEditor(key);
 }
 
 // With the pointer resting on a control that has a tip, the tip shows: the effects badge gives the rack's name,

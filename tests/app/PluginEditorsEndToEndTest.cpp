@@ -474,6 +474,87 @@ TEST_F(PluginEditorsEndToEnd, KeysTheEditorHasNoUseForActAsInTavosWindow)
     }
 }
 
+// What the window manager says of the active window (_NET_ACTIVE_WINDOW), every change of it from the start, in
+// order: an X id a line.
+class ActiveWindowLog
+{
+public:
+    explicit ActiveWindowLog(const std::filesystem::path& file) : file(file)
+    {
+        // Line by line, as it prints them.
+        watcher.start(juce::StringArray { "sh", "-c",
+                                          "exec stdbuf -oL xprop -root -spy _NET_ACTIVE_WINDOW > '" + file.string() + "'" });
+    }
+
+    ~ActiveWindowLog() { watcher.kill(); }
+
+    std::vector<unsigned long> windows() const
+    {
+        std::vector<unsigned long> ids;
+        std::stringstream lines(readText(file));
+        for (std::string line; std::getline(lines, line);)
+            if (const auto hash = line.find("# 0x"); hash != std::string::npos)
+                ids.push_back(std::stoul(line.substr(hash + 2), nullptr, 16));
+        return ids;
+    }
+
+    // Whether the first window became active after the second did since the log began.
+    bool activeAfter(const std::string& later, const std::string& earlier) const
+    {
+        const auto ids = windows();
+        const auto first = std::find(ids.begin(), ids.end(), std::stoul(earlier));
+        return first != ids.end() && std::find(first, ids.end(), std::stoul(later)) != ids.end();
+    }
+
+private:
+    std::filesystem::path file;
+    juce::ChildProcess watcher;
+};
+
+// While a question is open (Ctrl+Q, in front of an instrument's editor), the keys pressed in the editor do in Tavo
+// what they do in its window then: nothing. In live mode 1 mutes no strip and Ctrl+/ opens no help window. A click
+// in the editor, which the window manager raises over the question, brings the question back in front of it with the
+// keyboard.
+TEST_F(PluginEditorsEndToEnd, KeysInAnEditorDoNothingWhileAQuestionIsOpenAndAClickThereBringsItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto editor = openEditor(0);
+    ASSERT_FALSE(editor.empty()) << "the editor opens; the screen: " << pictureOfTheScreen();
+    click(pointOf(strip(1)));
+    ASSERT_TRUE(waitFor([&] { return focusedWindow() == window; })) << "the keyboard is on " << focusedWindow();
+    xdotool("key ctrl+shift+l");
+    xdotool("key ctrl+q");
+    std::string question;
+    ASSERT_TRUE(waitFor([&] {
+        question = otherWindow(editor);
+        return ! question.empty() && focusedWindow() == question && std::to_string(stacking().back()) == question;
+    })) << "the quit question shows in front with the keyboard; the screen: " << pictureOfTheScreen();
+
+    // Keys the player presses in the editor, then a click in it (below its rows): the editor passes the keys on
+    // before it takes the keyboard, so Tavo has them once the question is back.
+    const ActiveWindowLog active(root / "active-windows.txt");
+    ASSERT_TRUE(waitFor([&] { return ! active.windows().empty(); })) << "the log of the active window starts";
+    xdotool("key --window " + editor + " 1 ctrl+slash");
+    const auto area = windowArea(editor);
+    xdotool("mousemove " + std::to_string(area.getCentreX()) + " " + std::to_string(area.getBottom() - 8) + " click 1");
+    EXPECT_TRUE(waitFor([&] {
+        return active.activeAfter(question, editor) && focusedWindow() == question
+               && std::to_string(stacking().back()) == question;
+    })) << "the click gives the editor the keyboard, then the question comes back in front with it; the active "
+           "windows: " << readText(root / "active-windows.txt") << "(the editor " << editor << ", the question "
+        << question << "); the stacking, bottom to top: " << stackingOrder() << "; the screen: " << pictureOfTheScreen();
+    EXPECT_TRUE(visibleWindows(juce::StringArray { "--name", "^TAVO Help$" }).empty()) << "Ctrl+/ opened help";
+
+    xdotool("key Escape");
+    ASSERT_TRUE(waitFor([&] { return otherWindow(editor).empty(); })) << "Escape answers Cancel";
+    std::filesystem::remove(file);
+    click(pointOf(strip(1)));
+    xdotool("key ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return tavo::readSetlist(readText(file)).ok(); })) << "Ctrl+S saves";
+    const auto saved = tavo::readSetlist(readText(file)).value();
+    EXPECT_FALSE(saved.songs.at(0).channels.at(0).mute) << "1, pressed in the editor while the question was open";
+}
+
 // A second editor opens where it covers little of the first (on this screen a corner of it), and each editor
 // shows its own plug-in: a drag on a slider of either changes that plug-in's parameter, and nothing else, as
 // Ctrl+S then saves.

@@ -1,5 +1,6 @@
 #include "engine/hosting/PluginEditorWindows.h"
 
+#include "engine/hosting/WindowStacking.h"
 #include "engine/outofprocess/RemotePluginInstance.h"
 
 #include <algorithm>
@@ -17,9 +18,14 @@ public:
         setUsingNativeTitleBar(true);
         setResizable(false, false);
         setAlwaysOnTop(true);
+        addMouseListener(&clicks, true);
     }
 
-    ~EditorWindow() override { clearContentComponent(); } // the editor goes before its plug-in (owner)
+    ~EditorWindow() override
+    {
+        removeMouseListener(&clicks);
+        clearContentComponent(); // the editor goes before its plug-in (owner)
+    }
 
     void closeButtonPressed() override
     {
@@ -44,16 +50,32 @@ public:
     void activeWindowStatusChanged() override
     {
         juce::DocumentWindow::activeWindowStatusChanged();
-        if (! isActiveWindow() && windows.editorLostTheKeyboard)
-            windows.editorLostTheKeyboard();
+        const auto& told = isActiveWindow() ? windows.editorCameToTheFront : windows.editorLostTheKeyboard;
+        if (told)
+            told();
     }
+
+    // JUCE brings a window to the front as it is clicked, after the window manager did on the same click: told
+    // after that, a window that must stay in front of the editor (a question of Tavo's) can come back there.
+    struct Clicks final : juce::MouseListener
+    {
+        explicit Clicks(PluginEditorWindows& owner) : windows(owner) {}
+        void mouseDown(const juce::MouseEvent&) override
+        {
+            if (windows.editorCameToTheFront)
+                windows.editorCameToTheFront();
+        }
+        PluginEditorWindows& windows;
+    };
 
     const std::string key;
     PluginEditorWindows& windows;
     std::shared_ptr<juce::AudioProcessor> owner;
     bool generic = false;
     std::vector<juce::Rectangle<int>> avoided;      // the frames of the editors open when it opened
+    std::vector<SafePointer<juce::Component>> popOversBehind; // open when it opened (the rack it was opened from)
     std::vector<MainScheduler::Handle> recentering; // cancelled with the window
+    Clicks clicks { windows };
 };
 
 namespace {
@@ -70,6 +92,18 @@ juce::BorderSize<int> frameBorder(const juce::Component& window)
 juce::Rectangle<int> frameOnScreen(const juce::Component& window)
 {
     return frameBorder(window).addedTo(window.getScreenBounds());
+}
+
+// The pop-overs open now (the effect rack an editor is opened from): windows of Tavo's own that the window
+// manager does not stack, above every window it stacks while they are open.
+std::vector<juce::Component::SafePointer<juce::Component>> openPopOvers()
+{
+    std::vector<juce::Component::SafePointer<juce::Component>> open;
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer(i); (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0
+                                                          && peer->getComponent().isCurrentlyModal(false))
+            open.emplace_back(&peer->getComponent());
+    return open;
 }
 
 std::int64_t overlap(juce::Rectangle<int> a, const std::vector<juce::Rectangle<int>>& frames)
@@ -112,11 +146,20 @@ PluginEditorWindows::~PluginEditorWindows()
     byKey.clear();
     windows.clear();
     for (auto& [key, editor] : remote)
-    {
-        editor.plugin->setEditorKeyHandler(nullptr);
-        editor.plugin->closeEditor();
-    }
+        closeRemote(editor);
     remote.clear();
+}
+
+void PluginEditorWindows::closeRemote(RemoteEditor& editor)
+{
+    editor.plugin->setEditorKeyHandler(nullptr);
+    editor.plugin->setEditorActivationHandler(nullptr);
+    editor.plugin->closeEditor();
+}
+
+bool PluginEditorWindows::isEditorWindow(const juce::Component* window)
+{
+    return dynamic_cast<const EditorWindow*>(window) != nullptr;
 }
 
 juce::Point<int> PluginEditorWindows::preferredEditorContentSize(juce::Point<int> editorSize)
@@ -212,6 +255,10 @@ void PluginEditorWindows::present(const std::string& key, const std::string& tit
             if (stillHere.lock() != nullptr && keysNoEditorUsed)
                 keysNoEditorUsed(press);
         });
+        hosted->setEditorActivationHandler([this, stillHere = std::weak_ptr<bool>(alive)] {
+            if (stillHere.lock() != nullptr && editorCameToTheFront)
+                editorCameToTheFront();
+        });
         remote[key] = RemoteEditor { hosted, std::move(owner) };
         return;
     }
@@ -236,11 +283,13 @@ void PluginEditorWindows::present(const std::string& key, const std::string& tit
     viewport->setSize(content.x, content.y);
     window->setContentOwned(viewport.release(), true);
     window->avoided = std::move(avoided);
+    window->popOversBehind = openPopOvers();
     place(*window);
 
     byKey[key] = window.get();
     window->setVisible(true);
     window->toFront(true);
+    stackPopOversBehind(*window);
     scheduleRecentering(*window);
     windows.push_back(std::move(window));
     startKeepAboveTimer();
@@ -283,6 +332,15 @@ void PluginEditorWindows::scheduleRecentering(EditorWindow& window)
         }));
 }
 
+void PluginEditorWindows::stackPopOversBehind(EditorWindow& window)
+{
+    // Looked at again at every keep-above tick: the window manager stacks the window's frame under them when it
+    // frames it.
+    for (const auto& popOver : window.popOversBehind)
+        if (popOver != nullptr)
+            WindowStacking::keepBehind(*popOver, window);
+}
+
 void PluginEditorWindows::globalFocusChanged(juce::Component*)
 {
     if (windows.empty())
@@ -306,8 +364,7 @@ void PluginEditorWindows::close(const std::string& key)
 {
     if (const auto shown = remote.find(key); shown != remote.end())
     {
-        shown->second.plugin->setEditorKeyHandler(nullptr);
-        shown->second.plugin->closeEditor();
+        closeRemote(shown->second);
         remote.erase(shown);
         prune();
         return;
@@ -367,6 +424,8 @@ void PluginEditorWindows::startKeepAboveTimer()
 void PluginEditorWindows::keepAboveTick()
 {
     reassertEditorWindowOrdering();
+    for (const auto& window : windows)
+        stackPopOversBehind(*window);
     if (windows.empty())
     {
         keepAboveRunning = false;

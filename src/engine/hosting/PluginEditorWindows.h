@@ -27,8 +27,12 @@ class RemotePluginInstance;
 // A plug-in that runs in a plug-in host process shows its editor as a window of the host program, which follows
 // the same rules there, told where the other editors are; here it is kept under its key like the others, with
 // the frame its host last reported.
+// An editor opened while a pop-over of Tavo's is open (the effect rack it is opened from) opens in front of it: the
+// pop-over, a window that the window manager does not stack and that stays above every window it does, goes right
+// behind the editor, and stays open there.
 // A key pressed in an editor that nothing in it uses goes on to keysNoEditorUsed (the main window, which acts on it
-// as on its own keys); from an editor of a plug-in host, as the host passes it on.
+// as on its own keys); from an editor of a plug-in host, as the host passes it on. So does the news that an editor
+// came to the front (editorCameToTheFront).
 // A window closed with its close button is only hidden; it is forgotten at the next prune (every present,
 // toggle test and keep-above tick). An editor must be gone before its plug-in: the engine closes a strip's
 // editors before its nodes are detached, pooled or dropped, and this object closes every window it holds when
@@ -80,6 +84,12 @@ public:
     std::function<bool(const juce::KeyPress& key)> keysNoEditorUsed;
     std::function<void()> keyReleasedInAnEditor;
     std::function<void()> editorLostTheKeyboard;
+    // An editor came to the front: it took the keyboard, or the player clicked it (JUCE then brings its window to
+    // the front); from an editor of a plug-in host, as the host tells.
+    std::function<void()> editorCameToTheFront;
+
+    // Whether the window is one of the editor windows of a PluginEditorWindows.
+    static bool isEditorWindow(const juce::Component* window);
 
     // Prunes hidden windows and puts every editor back on top.
     void reassertEditorWindowOrdering();
@@ -104,11 +114,13 @@ private:
         std::shared_ptr<juce::AudioProcessor> owner; // keeps the plug-in (and its host) while the editor is open
     };
 
+    static void closeRemote(RemoteEditor& editor);
     void prune();
     std::vector<juce::Rectangle<int>> openFrames() const;
     void fitToScreen(EditorWindow& window) const;
     void place(EditorWindow& window) const;
     void scheduleRecentering(EditorWindow& window);
+    void stackPopOversBehind(EditorWindow& window);
     void globalFocusChanged(juce::Component* focused) override;
     void startKeepAboveTimer();
     void keepAboveTick();

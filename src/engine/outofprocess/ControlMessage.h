@@ -35,6 +35,7 @@ struct ControlMessage
         stateChanged = 105,     // the plug-in's state bytes, sent when they changed
         editorMoved = 106,      // the editor window's frame on the screen (x, y, width, height), when it changed
         keyPressed = 107,       // a key the editor had no use for, once per press: key code, modifiers, character
+        editorActivated = 108,  // the editor window came to the front (took the keyboard, or a click); no payload
     };
 
     static constexpr std::uint32_t maxFrameBytes = 64u << 20; // a plug-in state can be large

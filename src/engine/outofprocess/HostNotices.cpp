@@ -50,6 +50,12 @@ HostNotices::Added HostNotices::add(const ControlMessage& message, std::int64_t 
             return Added::dropped;
         keys.push_back(key);
     }
+    else if (message.type == Type::editorActivated)
+    {
+        if (! message.payload.empty())
+            return Added::dropped;
+        editorActivated = true;
+    }
     else if (message.type == Type::stateChanged)
     {
         auto bytes = in.bytes();
@@ -74,6 +80,7 @@ HostNotices::Batch HostNotices::take()
     parameters.clear();
     batch.edited = std::exchange(edited, false);
     batch.latency = std::exchange(latency, std::nullopt);
+    batch.editorActivated = std::exchange(editorActivated, false);
     batch.keys = std::exchange(keys, {});
     return batch;
 }

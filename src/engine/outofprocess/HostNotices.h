@@ -14,9 +14,9 @@ namespace tavo {
 
 // The notices of one plug-in host on their way to the message thread, coalesced while they wait: the latest
 // value and text of each parameter, whether any of them was edited (changed by the plug-in's editor or the plug-in
-// itself, not by a request of Tavo's such as a state restored), and the latest latency; and the keys pressed in the
-// plug-in's editor that it had no use for, in order, as many as a player types between two turns of the message
-// thread. However many a host sends, what waits stays bounded
+// itself, not by a request of Tavo's such as a state restored), and the latest latency; whether the plug-in's
+// editor came to the front; and the keys pressed in the plug-in's editor that it had no use for, in order, as many
+// as a player types between two turns of the message thread. However many a host sends, what waits stays bounded
 // by the plug-in's parameter count, and one wake-up of the message thread is pending at a time. The plug-in's
 // latest state is kept here too, from the host's state notices and from the replies that carry a state
 // (keepState), all in the order the host sent them (the monitor thread reads them in that order), so an older
@@ -57,7 +57,8 @@ public:
         std::vector<Parameter> parameters; // by index
         bool edited = false;               // some parameter changed other than by a request of Tavo's
         std::optional<std::int32_t> latency;
-        std::vector<Key> keys; // in the order they were pressed
+        bool editorActivated = false; // the editor came to the front since the last batch
+        std::vector<Key> keys;        // in the order they were pressed
     };
 
     // Keys kept while they wait; more are dropped.
@@ -86,6 +87,7 @@ private:
     std::map<std::uint32_t, Parameter> parameters;
     bool edited = false;
     std::optional<std::int32_t> latency;
+    bool editorActivated = false;
     std::vector<Key> keys;
     std::optional<std::vector<std::uint8_t>> state;
     bool wakePending = false;

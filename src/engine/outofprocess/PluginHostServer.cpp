@@ -422,6 +422,12 @@ void PluginHostServer::openEditor(const ControlMessage& message)
         editors->keyReleasedInAnEditor = [this] { forgetKeysLetGo(); };
         // Its keys are let go in the window that has the keyboard now (a dialog the key opened), unseen here.
         editors->editorLostTheKeyboard = [this] { keysPassedOnAndHeld.clear(); };
+        // Tavo brings back a question of its own that a click on the editor buried.
+        editors->editorCameToTheFront = [this] {
+            ControlMessage activated;
+            activated.type = ControlMessage::Type::editorActivated;
+            socket.send(activated);
+        };
     }
     editors->present(editorKey, title.toStdString(), *instance, instance, std::move(otherEditors));
     const auto* window = editors->windowFor(editorKey);

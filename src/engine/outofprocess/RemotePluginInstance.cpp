@@ -518,14 +518,20 @@ void RemotePluginInstance::applyNotices()
     if (batch.edited && editHandler)
         editHandler();
 
-    // Last, and with nothing of this instance's after the first: a key may let it go (Up or Down in live mode
-    // switches the song, which closes the strip's editor and lets its plug-in go).
-    if (batch.keys.empty() || ! keyHandler)
+    // Last, and with nothing of this instance's after the first: the editor's activation and its keys may let it
+    // go (Up or Down in live mode switches the song, which closes the strip's editor and lets its plug-in go).
+    const auto state = shared;
+    const auto editorStillOpen = [&state] { return state->owner != nullptr && state->editorOpen.load(); };
+    if (batch.editorActivated && activationHandler && editorStillOpen())
+    {
+        const auto handler = activationHandler;
+        handler();
+    }
+    if (batch.keys.empty() || ! editorStillOpen() || ! keyHandler)
         return;
     const auto handler = keyHandler;
-    const auto state = shared;
     for (const auto& key : batch.keys)
-        if (const auto press = keyFromHost(key); press && state->owner != nullptr && state->editorOpen.load())
+        if (const auto press = keyFromHost(key); press && editorStillOpen())
             handler(*press);
 }
 

@@ -97,6 +97,9 @@ public:
     // them on (once per press), while the editor is open. The host's keys are checked first: a key code, keyboard
     // modifiers and a character as JUCE makes them.
     void setEditorKeyHandler(std::function<void(const juce::KeyPress&)> handler) { keyHandler = std::move(handler); }
+    // Runs on the message thread when the editor came to the front (it took the keyboard, or the player clicked it),
+    // while it is open.
+    void setEditorActivationHandler(std::function<void()> handler) { activationHandler = std::move(handler); }
     // A key as a host passed it on: a character or one of JUCE's codes for the keys without one, keyboard modifiers
     // alone and the character typed (or none); none when it is anything else.
     static std::optional<juce::KeyPress> keyFromHost(const HostNotices::Key& key);
@@ -153,6 +156,7 @@ private:
     bool lostHandled = false;
     std::function<void()> editHandler;
     std::function<void(const juce::KeyPress&)> keyHandler;
+    std::function<void()> activationHandler;
 };
 
 } // namespace tavo

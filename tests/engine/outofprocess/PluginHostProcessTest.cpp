@@ -191,6 +191,24 @@ TEST(HostNotices, KeysWaitInTheirOrderAndTooManyAreDropped)
     EXPECT_EQ(sent, HostNotices::floodLimit(2)) << "a flood within one second";
 }
 
+// The editor coming to the front (the player clicked it) waits as one flag, however often the host told it, beside
+// the keys; a notice of it that carries anything is malformed.
+TEST(HostNotices, AnEditorComingToTheFrontWaitsAsOneFlag)
+{
+    using Added = HostNotices::Added;
+    HostNotices notices;
+    const auto activated = notice(ControlMessage::Type::editorActivated, {});
+    EXPECT_EQ(notices.add(activated, 0), Added::wake);
+    EXPECT_EQ(notices.add(keyNotice('1', 0, '1'), 0), Added::waiting);
+    EXPECT_EQ(notices.add(activated, 0), Added::waiting);
+    EXPECT_EQ(notices.add(notice(ControlMessage::Type::editorActivated, MessageWriter().u32(1).take()), 0),
+              Added::dropped);
+    const auto batch = notices.take();
+    EXPECT_TRUE(batch.editorActivated);
+    EXPECT_EQ(batch.keys.size(), 1u);
+    EXPECT_FALSE(notices.take().editorActivated) << "taken once";
+}
+
 // What a host passes on as a key is taken only when it is one: a character or a key without one as JUCE codes it,
 // keyboard modifiers, and a character typed or none.
 TEST(HostNotices, OnlyKeysAsJuceMakesThemAreTakenFromAHost)
