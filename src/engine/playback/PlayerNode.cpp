@@ -287,6 +287,7 @@ void PlayerNode::prepareToPlay(double sampleRate, int maximumBlockSize)
 {
     // Called again by graph changes: a player keeps its place unless the rate or the block size changed.
     const double rate = sampleRate > 0 ? sampleRate : 48000.0;
+    stopFade.prepare(rate);
     const int capacity = std::max(1, maximumBlockSize) * maxConversionRatio + 16;
     if (rate == graphRate && staging.getNumSamples() == capacity)
         return;
@@ -305,7 +306,7 @@ void PlayerNode::resetConversion() noexcept
 
 void PlayerNode::takeCommands() noexcept
 {
-    for (;;)
+    while (! stopping)
     {
         int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
         commandFifo.prepareToRead(1, start1, size1, start2, size2);
@@ -322,9 +323,18 @@ void PlayerNode::takeCommands() noexcept
                 playing = true;
                 break;
             case Command::Type::stop:
-                playing = false;
-                dropQueued(0);
-                resetConversion();
+                // A player that sounds fades out first; the commands after the stop wait until it is silent. One
+                // that has not played a frame since it was last stopped has nothing to fade.
+                if (playing && soundedSinceStop && hasItemToPlay())
+                {
+                    stopping = true;
+                    stopFade.jumpTo(1.0f);
+                    stopFade.aimAt(0.0f);
+                }
+                else
+                {
+                    finishStop();
+                }
                 break;
             case Command::Type::dropAfterCurrent:
             {
@@ -337,6 +347,33 @@ void PlayerNode::takeCommands() noexcept
         }
         commandFifo.finishedRead(1);
     }
+}
+
+bool PlayerNode::hasItemToPlay() const noexcept
+{
+    for (int i = 0; i < queueCount; ++i)
+        if (! queue[static_cast<std::size_t>(i)]->finished)
+            return true;
+    return false;
+}
+
+// Carries a stop's fade over the block; once it reaches silence, the stop is done.
+void PlayerNode::fadeOut(float* left, float* right, int frames) noexcept
+{
+    stopFade.applyTo(left, frames);
+    stopFade.applyTo(right, frames);
+    stopFade.advance(frames);
+    if (! stopFade.isMoving())
+        finishStop();
+}
+
+void PlayerNode::finishStop() noexcept
+{
+    stopping = false;
+    playing = false;
+    soundedSinceStop = false;
+    dropQueued(0);
+    resetConversion();
 }
 
 void PlayerNode::dropQueued(int fromIndex) noexcept
@@ -411,7 +448,7 @@ int PlayerNode::pullSource(float* left, float* right, int frames) noexcept
         if (item.length <= 0)
         {
             item.finished = true;
-            item.playedOut = true;
+            item.playedOut = ! stopping;
             continue;
         }
         const auto n = static_cast<int>(std::min<std::int64_t>(frames - filled, item.length - item.position));
@@ -430,6 +467,7 @@ int PlayerNode::pullSource(float* left, float* right, int frames) noexcept
         }
         item.position += n;
         filled += n;
+        soundedSinceStop = true;
         if (item.position >= item.length)
         {
             if (item.loops)
@@ -439,7 +477,7 @@ int PlayerNode::pullSource(float* left, float* right, int frames) noexcept
             else
             {
                 item.finished = true;
-                item.playedOut = true;
+                item.playedOut = ! stopping;
             }
         }
     }
@@ -541,6 +579,8 @@ void PlayerNode::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&
     if (! playing || audio.getNumChannels() < 2)
     {
         audio.clear();
+        if (stopping)
+            finishStop(); // nothing to fade
     }
     else
     {
@@ -565,6 +605,8 @@ void PlayerNode::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer&
         }
         for (int c = 2; c < audio.getNumChannels(); ++c)
             audio.clear(c, 0, frames);
+        if (stopping)
+            fadeOut(left, right, frames);
     }
 
     retireFinished();

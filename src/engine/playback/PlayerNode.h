@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graph/GainRamp.h"
 #include "engine/graph/InternalProcessor.h"
 #include "engine/graph/MixingVolume.h"
 
@@ -18,10 +19,14 @@ namespace tavo {
 // The playback strip's source: a player that plays what it is given, in the order given. Two kinds of item can
 // be scheduled: a whole buffer in memory (once, or repeating until the player stops) and a segment of an audio
 // file, streamed from disk. play() starts the player (scheduled items then sound from the next block on;
-// nothing scheduled sounds as silence), stop() silences it and drops everything scheduled.
+// nothing scheduled sounds as silence), stop() silences it and drops everything scheduled. A player that is
+// sounding fades to silence over GainRamp's few milliseconds before it drops what is scheduled, so a stop is not
+// heard as a click; commands given after the stop wait for the end of its fade, so a run started right after a
+// stop sounds whole from its first frame, after the old one's tail.
 //
 // Every scheduled item ends with one completion notice: "played out" once its last frame has been rendered, or
-// "dropped" when stop() (or dropScheduledAfterCurrent()) took it away first. Notices are delivered off the audio
+// "dropped" when stop() (or dropScheduledAfterCurrent()) took it away first (an item whose end is reached under
+// a stop's fade is dropped too: the stop came before it was played out). Notices are delivered off the audio
 // thread, in the order the items ended, by deliverCompletions(): a shared notice thread calls it every couple of
 // milliseconds, and anyone else may call it too. A completion must not block.
 //
@@ -120,6 +125,9 @@ private:
 
     // Audio thread.
     void takeCommands() noexcept;
+    bool hasItemToPlay() const noexcept;
+    void fadeOut(float* left, float* right, int frames) noexcept;
+    void finishStop() noexcept;
     void dropQueued(int fromIndex) noexcept;
     void retireFinished() noexcept;
     int pullSource(float* left, float* right, int frames) noexcept;
@@ -153,6 +161,9 @@ private:
     std::array<Item*, queueCapacity> queue {}; // in play order; the finished ones at the front
     int queueCount = 0;
     bool playing = false;
+    bool stopping = false; // a stop's fade is under way; the commands after it wait
+    bool soundedSinceStop = false; // frames of an item have been played since the last stop
+    GainRamp stopFade;
     double graphRate = 48000.0;
     double sourceRate = 0; // of the item last played
     juce::AudioBuffer<float> staging;          // source frames waiting for the rate converter

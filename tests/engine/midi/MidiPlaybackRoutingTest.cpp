@@ -40,7 +40,7 @@ TEST_F(MidiPlaybackRouting, NoteOnInRangeStartsTheFileNoteOffDoesNotAndPanicStop
     engine->panic();
     settle();
     EXPECT_FALSE(playerOf(*strip)->isPlaying());
-    peakOf(blockSize * 2);
+    peakOf(blockSize * settleBlocks); // the stop's fade
     EXPECT_LT(peakOf(blockSize * 4), 1e-6f) << "silent after panic";
 }
 

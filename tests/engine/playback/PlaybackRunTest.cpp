@@ -11,6 +11,8 @@ constexpr int rangeStart = 12000;
 constexpr int rangeFrames = 1000;
 constexpr double startSeconds = rangeStart / 48000.0;
 constexpr double endSeconds = (rangeStart + rangeFrames) / 48000.0;
+// A stop now fades to silence over this many frames.
+const int fadeFrames = GainRamp::framesAt(48000.0);
 
 struct Source
 {
@@ -34,6 +36,18 @@ protected:
     }
 
     static float looped(int frame) { return ramp(rangeStart + frame % rangeFrames); }
+
+    static float silence(int) { return 0.0f; }
+
+    // The first frame from which the output is `run` from its start, for `frames` frames, when that lies within a
+    // stop's fade and a block after it (-1 otherwise): where a run started during an earlier run's fade begins.
+    static int wholeRunFrom(const std::vector<float>& out, const std::function<float(int)>& run, int frames)
+    {
+        for (int from = 0; from <= fadeFrames + blockSize; ++from)
+            if (firstMismatch(out, [&](int i) { return run(i - from); }, from, from + frames) == -1)
+                return from;
+        return -1;
+    }
 
     static void expectAtRest(const AudioChannel& strip)
     {
@@ -84,7 +98,7 @@ TEST_F(PlaybackRun, LoopsRepeatTheRangeWithoutAGapOrADoubledSampleAndStopAsTheir
             {
                 expectAtRest(*strip);
                 const auto after = renderFrames(640);
-                EXPECT_EQ(firstMismatch(after.first, [](int) { return 0.0f; }), -1) << "stops at once";
+                EXPECT_EQ(firstMismatch(after.first, silence, fadeFrames), -1) << "silent once the stop has faded";
             }
             else
             {
@@ -119,7 +133,7 @@ TEST_F(PlaybackRun, AnyStopModeTextOtherThanRangeEndStopsALoopAtOnceAndIsKeptAsW
             EXPECT_EQ(firstMismatch(renderFrames(2560).first, looped), -1);
             note(strip);
             expectAtRest(*strip);
-            EXPECT_EQ(firstMismatch(renderFrames(640).first, [](int) { return 0.0f; }), -1);
+            EXPECT_EQ(firstMismatch(renderFrames(640).first, silence, fadeFrames), -1);
             engine->removeChannel(strip->id);
         }
     EXPECT_TRUE(AudioEngine::playbackStopsAtRangeEnd(true, "rangeEnd"));
@@ -142,7 +156,7 @@ TEST_F(PlaybackRun, APlayerStoppedFromElsewhereEndsItsRun)
         note(strip);
         renderFrames(640);
         playerOf(*strip)->stop(); // as a panic does
-        renderFrames(128);
+        renderFrames(fadeFrames + blockSize);
         expectAtRest(*strip);
         note(strip);
         EXPECT_EQ(firstMismatch(renderFrames(640).first, looped), -1) << "the next note starts again";
@@ -150,7 +164,85 @@ TEST_F(PlaybackRun, APlayerStoppedFromElsewhereEndsItsRun)
     }
 }
 
-TEST_F(PlaybackRun, ASecondNoteBeforeTheRunBeganLeavesItSilent)
+// The largest difference between two neighbouring samples.
+float largestStep(const std::vector<float>& samples)
+{
+    float largest = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        largest = std::max(largest, std::abs(samples[i] - samples[i - 1]));
+    return largest;
+}
+
+TEST_F(PlaybackRun, AStopNowFadesToSilenceWithinAFewMillisecondsWithNoStepLargerThanThePartsOwn)
+{
+    // A loud tone: 441 Hz at 95 % of full scale, a whole number of periods in the second a pass lasts.
+    std::vector<float> tone(48000);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.95f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 441.0 *
+                                                      static_cast<double>(i) / 48000.0));
+    const auto file = write("tone.wav", { tone, tone });
+    struct Case
+    {
+        bool loop;
+        bool streamed;
+        bool panic;
+        bool noteDuringFade;
+    };
+    for (const auto& c : { Case { false, false, false, false }, Case { true, false, false, false },
+                           Case { true, true, false, false }, Case { false, false, true, false },
+                           Case { true, false, true, false }, Case { true, true, true, false },
+                           Case { false, false, false, true }, Case { true, true, false, true } })
+    {
+        SCOPED_TRACE(std::string(c.panic ? "panic" : "key") + (c.loop ? " loop" : "") +
+                     (c.streamed ? " streamed" : "") + (c.noteDuringFade ? ", a note during the fade" : ""));
+        engine->playbackPreloadLimitBytes = c.streamed ? 0 : std::uint64_t { 1 } << 30;
+        auto strip = playbackStrip(file, c.loop);
+        note(strip);
+        // 1,280 frames in, the tone stands near its trough.
+        const auto before = renderFrames(1280);
+        ASSERT_GT(std::abs(before.first.back()), 0.9f);
+        // Stopped at once as far as the player can tell: the strip at rest (the key), the player stopped (panic).
+        if (c.panic)
+        {
+            engine->panic();
+            EXPECT_FALSE(playerOf(*strip)->isPlaying());
+        }
+        else
+        {
+            engine->triggerPlayback(strip, strip->instrumentNode.get());
+            expectAtRest(*strip);
+        }
+        if (c.noteDuringFade)
+            engine->triggerPlayback(strip, strip->instrumentNode.get());
+        settle();
+        const auto after = renderFrames(1280);
+
+        for (const auto* side : { &before.first, &before.second })
+        {
+            const auto& played = *side;
+            const auto& next = side == &before.first ? after.first : after.second;
+            std::vector<float> stop(played.end() - 2, played.end());
+            stop.insert(stop.end(), next.begin(), next.begin() + fadeFrames);
+            EXPECT_LE(largestStep(stop), largestStep(played)) << "the stop steps no further than the part does";
+        }
+        if (c.noteDuringFade)
+        {
+            // The new run sounds whole from its first frame once the old one's tail has faded.
+            const auto run = [&](int i) { return before.first[static_cast<std::size_t>(i)]; };
+            EXPECT_GE(wholeRunFrom(after.first, run, 960), fadeFrames);
+            EXPECT_TRUE(strip->playbackIsPlaying.get());
+        }
+        else
+        {
+            EXPECT_EQ(firstMismatch(after.first, silence, fadeFrames), -1) << "silent 5 ms after the stop";
+            EXPECT_EQ(firstMismatch(after.second, silence, fadeFrames), -1);
+            expectAtRest(*strip);
+        }
+        engine->removeChannel(strip->id);
+    }
+}
+
+TEST_F(PlaybackRun, ASecondNoteBeforeTheRunSoundedLeavesItSilent)
 {
     auto strip = rampStrip(sources[0], false);
     engine->triggerPlayback(strip, strip->instrumentNode.get());
@@ -159,6 +251,12 @@ TEST_F(PlaybackRun, ASecondNoteBeforeTheRunBeganLeavesItSilent)
     settle();
     expectAtRest(*strip);
     EXPECT_EQ(firstMismatch(renderFrames(640).first, [](int) { return 0.0f; }), -1);
+
+    // Scheduled and started, but not a frame of it played yet: there is nothing to fade.
+    note(strip);
+    note(strip);
+    expectAtRest(*strip);
+    EXPECT_EQ(firstMismatch(renderFrames(640).first, silence), -1);
 }
 
 TEST_F(PlaybackRun, LateCompletionsOfAnEarlierRunChangeNothing)
@@ -180,8 +278,11 @@ TEST_F(PlaybackRun, LateCompletionsOfAnEarlierRunChangeNothing)
     engine->finishPlaybackRun(*strip, *firstToken);
     EXPECT_TRUE(strip->playbackIsPlaying.get());
     EXPECT_EQ(strip->playbackRunToken.get(), secondToken);
-    const auto out = renderFrames(1280);
-    EXPECT_EQ(firstMismatch(out.first, [](int i) { return ramp(rangeStart + i); }, 0, rangeFrames), -1);
+    // The second run waits for the first one's tail to fade, then plays whole from its start.
+    const auto out = renderFrames(1280 + fadeFrames);
+    const int from = wholeRunFrom(out.first, [](int i) { return ramp(rangeStart + i); }, rangeFrames);
+    EXPECT_GE(from, fadeFrames);
+    EXPECT_EQ(firstMismatch(out.first, silence, from + rangeFrames), -1);
     expectAtRest(*strip);
 
     // A strip that is no longer in the engine's strips takes no completion.

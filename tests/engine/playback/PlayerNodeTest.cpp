@@ -83,9 +83,10 @@ TEST_F(PlayerNodeFixture, AFullQueueRefusesTheOneItemAndKeepsServingCommands)
         EXPECT_FLOAT_EQ(render(1).getSample(0, 0), 0.01f * static_cast<float>(number + 1)) << number;
     EXPECT_EQ(log.atLeast(4).size(), 4u) << "the refused one and the three played";
 
-    // And so does stop(): silence, every item left completes as dropped, and the queue takes items again.
+    // And so does stop(): silence once its fade is over, every item left completes as dropped (those whose end
+    // came under the fade too), and the queue takes items again.
     player->stop();
-    EXPECT_FLOAT_EQ(render(1).getSample(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(render().getSample(0, 0), 0.0f);
     const auto all = log.atLeast(static_cast<std::size_t>(PlayerNode::queueCapacity) + 1);
     ASSERT_EQ(all.size(), static_cast<std::size_t>(PlayerNode::queueCapacity) + 1);
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& e) { return e.second; }), 3);
