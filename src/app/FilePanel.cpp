@@ -44,10 +44,11 @@ Type* findChild(juce::Component& parent, const std::function<bool(Type&)>& match
 class FilePanel::Box final : public juce::FileChooserDialogBox, private juce::KeyListener, private juce::ChangeListener
 {
 public:
-    Box(Kind panelKind, const juce::String& title, juce::FileBrowserComponent& browser)
+    Box(Kind panelKind, const juce::String& title, juce::FileBrowserComponent& browser, const juce::String& proposed)
         : juce::FileChooserDialogBox(title, {}, browser, false,
                                      browser.findColour(juce::AlertWindow::backgroundColourId), nullptr),
           kind(panelKind),
+          proposedName(proposed),
           files(browser),
           listing(browser.getDisplayComponent()->directoryContentsList),
           nameField(findChild<juce::TextEditor>(browser, [](juce::TextEditor&) { return true; })),
@@ -64,7 +65,14 @@ public:
         actionButton = findChild<juce::TextButton>(*this,
                                                    [&verb](juce::TextButton& b) { return b.getButtonText() == verb; });
         if (actionButton != nullptr)
+        {
             actionButton->clearShortcuts();
+            // Clicked with a name that names no file, the Save button does what Return does.
+            actionButton->onClick = [this, choose = actionButton->onClick] {
+                if (nameField == nullptr || kind != Kind::save || ! takenAsAFolder(nameField->getText()))
+                    choose();
+            };
+        }
         if (nameField != nullptr)
             setUpNameField();
         if (fileList != nullptr)
@@ -130,11 +138,14 @@ private:
                 showChosenFile();
         };
         if (kind == Kind::save)
-        {
-            // A typed name replaces the name proposed up to its extension.
-            const auto name = nameField->getText();
-            nameField->setHighlightedRegion({ 0, name.length() - extensionOf(name).length() });
-        }
+            selectTheNameUpToItsExtension();
+    }
+
+    // A typed name replaces the name proposed up to its extension.
+    void selectTheNameUpToItsExtension()
+    {
+        const auto name = nameField->getText();
+        nameField->setHighlightedRegion({ 0, name.length() - extensionOf(name).length() });
     }
 
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
@@ -305,6 +316,8 @@ private:
     // to its folder and puts the name in the field.
     void returnInNameField(const std::function<void()>& goToName)
     {
+        if (kind == Kind::save && takenAsAFolder(nameField->getText()))
+            return;
         const bool path = nameField->getText().containsChar(juce::File::getSeparatorChar());
         if (goToName)
             goToName();
@@ -319,7 +332,40 @@ private:
             actionButton->triggerClick();
     }
 
+    // A save panel's name field names a folder when it holds a folder's name or path, or a path whose name is only
+    // the extension of the name proposed (what stays of it after a path typed over it: "sub/.tavo"). Return goes
+    // into that folder and leaves the field for the name to come: JUCE's browser kept the folder's name there, to
+    // be saved before the next name typed ("subinner"), and saved "sub/.tavo". A name that is only that extension
+    // names no file, nor does a path ending in a folder that is not there: nothing is saved, the panel stays as it
+    // is for the name. True when the text was taken so.
+    bool takenAsAFolder(const juce::String& typed)
+    {
+        const auto separator = juce::File::getSeparatorString();
+        const auto name = typed.fromLastOccurrenceOf(separator, false, false);
+        const auto extension = extensionOf(proposedName);
+        const bool onlyTheExtension = extension.isNotEmpty() && name.equalsIgnoreCase(extension);
+        const auto path = onlyTheExtension ? typed.dropLastCharacters(name.length()) : typed;
+        if (path.isEmpty())
+            return onlyTheExtension;
+        const auto folder = files.getRoot().getChildFile(path);
+        if (! folder.isDirectory())
+            return onlyTheExtension || name.isEmpty();
+        goInto(folder, onlyTheExtension);
+        return true;
+    }
+
+    // The field then holds nothing, or the name proposed as at the panel's opening when its extension was left
+    // after the path.
+    void goInto(const juce::File& folder, bool proposeTheNameAgain)
+    {
+        files.setRoot(folder);
+        nameField->setText(proposeTheNameAgain ? proposedName : juce::String());
+        if (proposeTheNameAgain)
+            selectTheNameUpToItsExtension();
+    }
+
     const Kind kind;
+    const juce::String proposedName; // a save panel's
     juce::FileBrowserComponent& files;
     juce::DirectoryContentsList& listing;
     juce::TextButton* actionButton = nullptr;
@@ -335,7 +381,7 @@ FilePanel::FilePanel(Kind kind, const juce::String& title, const juce::File& sta
     : proposedName(kind == Kind::save && ! start.isDirectory() ? start.getFileName() : juce::String()),
       filter(patterns.containsNonWhitespaceChars() ? patterns : "*", {}, {}),
       browser(browserFlags(kind), start, &filter, nullptr),
-      box(std::make_unique<Box>(kind, title, browser))
+      box(std::make_unique<Box>(kind, title, browser, proposedName))
 {
 }
 

@@ -9,7 +9,9 @@ namespace tavo {
 
 // An open or a save panel: JUCE's file browser in its dialog box, with the keyboard where desktop panels have it.
 // As it takes the keyboard, a save panel hands it to the name field with the name selected up to its extension, so
-// a typed name replaces it (a name typed with that extension does not get it twice) and Return saves under it; an
+// a typed name replaces it (a name typed with that extension does not get it twice) and Return saves under it, or
+// goes into the folder named (the field then empty, or the name proposed again as at opening when a folder's path
+// was typed over it: a name that is only its extension names no file, and nothing is saved under it); an
 // open panel hands it to the file list, where the arrows move and Return opens the selected file (or folder), and a
 // name or a path typed there goes on in the name field, where Return opens it (and the arrows still move through the
 // list). Tab moves between the fields, Escape cancels. Nothing the panel does by itself changes what the player has

@@ -176,6 +176,52 @@ TEST_F(DialogsEndToEnd, ASaveThatFailsIsToldInAnAlert)
     EXPECT_FALSE(std::filesystem::exists(home / "gone"));
 }
 
+// Save As into a folder named in the save panel: the folder's name typed in the emptied name field, or its whole path
+// typed over the name proposed, then Return, goes into the folder with the name field ready for the name; the name
+// typed next is the setlist saved there. (The folder's name stayed in the field, and "inner" saved "subinner.tavo";
+// the path, with the proposed name's extension still after it, saved a hidden ".tavo" and named the setlist so.)
+TEST_F(DialogsEndToEnd, SaveAsGoesIntoAFolderNamedAndSavesTheNameTypedThere)
+{
+    std::filesystem::create_directories(home / "sub");
+    std::filesystem::create_directories(home / "other");
+    ASSERT_NO_FATAL_FAILURE(start());
+    const struct
+    {
+        std::string name;
+        std::vector<std::string> folderKeys;
+        std::string typed;
+        std::filesystem::path file;
+    } cases[] = {
+        { "the folder's name in the emptied field", { "key ctrl+a BackSpace", "type sub" }, "inner",
+          home / "sub" / "inner.tavo" },
+        { "the folder's whole path over the name proposed", { "type " + (home / "other").string() + "/" }, "encore",
+          home / "other" / "encore.tavo" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        xdotool("key ctrl+shift+s");
+        ASSERT_FALSE(waitForDialogWithTheKeyboard().empty()) << "the save panel opens";
+        for (const auto& keys : c.folderKeys)
+            xdotool(keys);
+        xdotool("key Return");
+        xdotool("type " + c.typed);
+        xdotool("key Return");
+        EXPECT_TRUE(waitFor([&] { return recentHead() == c.file.string(); }))
+            << "the setlist is " << recentHead() << "; the screen: " << pictureOfTheScreen();
+        ASSERT_TRUE(waitForNoDialog()) << pictureOfTheScreen();
+        EXPECT_TRUE(std::filesystem::exists(c.file));
+    }
+    for (const auto* folder : { "sub", "other" })
+    {
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(home / folder))
+            written.push_back(entry.path().filename().string());
+        EXPECT_EQ(written.size(), 1u) << folder << " holds only the setlist saved there, first: "
+                                      << (written.empty() ? "none" : written.front());
+    }
+}
+
 // The topmost of the windows the window manager stacks.
 std::string topmostWindow()
 {

@@ -701,6 +701,106 @@ TEST(JuceDialogs, APanelKeepsANameTypedWithItsExtension)
     folder.deleteRecursively();
 }
 
+// Return on a folder's name or path in the save panel goes into the folder, and the name field waits there for the
+// name to come: empty when the player had emptied it, the name proposed selected up to its extension (as the panel
+// opens) when the path was typed over that name. The field kept the folder's name ("zfolder07" and then "inner" saved
+// "zfolder07inner.tavo"), and a path typed over the name proposed, whose extension stayed after it, saved a hidden
+// ".tavo" in the folder. A name that is only the extension names no file: the panel stays open for the name.
+TEST(JuceDialogs, TheSavePanelGoesIntoAFolderNamedWithItsFieldReadyForTheName)
+{
+    if (const auto why = testing::whyNoXdotoolDisplay())
+        GTEST_SKIP() << *why;
+    const auto folder = aBigFolder("tavo-panel-folder");
+    const auto sub = folder.getChildFile("zfolder07");
+    const testing::ScopedEnvironmentVariable home("HOME", folder.getFullPathName().toStdString());
+    const XEventQueueWatch xEvents; // as the app has it
+    const juce::KeyPress selectAll('a', juce::ModifierKeys::ctrlModifier, 0);
+    const juce::KeyPress backspace(juce::KeyPress::backspaceKey);
+    const auto nameField = [](juce::Component& panel) {
+        return testing::findFirst<juce::TextEditor>(*testing::findFirst<juce::FileBrowserComponent>(panel));
+    };
+    // Return on a name that names no file: the panel stays up, the name as typed.
+    const auto staysWith = [nameField](juce::Component& panel, const juce::String& name) {
+        EXPECT_TRUE(panel.isCurrentlyModal()) << "nothing saved under " << name;
+        EXPECT_EQ(nameField(panel)->getText(), name);
+    };
+    struct Case
+    {
+        std::string name;
+        std::function<void(juce::Component& panel)> keys;
+        std::optional<juce::String> fieldInTheFolder; // and then "inner" typed, and Return
+        juce::Range<int> selected;
+        juce::String answer;
+    };
+    const std::vector<Case> cases {
+        { "a folder's name typed in the emptied field",
+          [&](juce::Component& panel) {
+              press(panel, { selectAll, backspace });
+              press(panel, typed("zfolder07"));
+              press(panel, { returnKey });
+          },
+          juce::String(), {}, sub.getChildFile("inner.tavo").getFullPathName() },
+        { "a folder's whole path typed over the name proposed",
+          [&](juce::Component& panel) {
+              press(panel, typed(sub.getFullPathName() + "/"));
+              press(panel, { returnKey });
+          },
+          juce::String("Untitled.tavo"), { 0, 8 }, sub.getChildFile("inner.tavo").getFullPathName() },
+        { "a folder's path typed over the name proposed",
+          [&](juce::Component& panel) {
+              press(panel, typed("zfolder07/"));
+              press(panel, { returnKey });
+          },
+          juce::String("Untitled.tavo"), { 0, 8 }, sub.getChildFile("inner.tavo").getFullPathName() },
+        { "only the extension left, with Return and with the Save button",
+          [&](juce::Component& panel) {
+              press(panel, { backspace, returnKey });
+              staysWith(panel, ".tavo");
+              clickButton(panel, "Save");
+              afterWhatIsWaiting(panel, [&](juce::Component& p) {
+                  staysWith(p, ".tavo");
+                  press(p, typed("encore"));
+                  press(p, { returnKey });
+              });
+          },
+          std::nullopt, {}, folder.getChildFile("encore.tavo").getFullPathName() },
+        { "a path typed over the name proposed into a folder that is not there",
+          [&](juce::Component& panel) {
+              press(panel, typed("gone/"));
+              press(panel, { returnKey });
+              staysWith(panel, "gone/.tavo");
+              clickButton(panel, "Cancel");
+          },
+          std::nullopt, {}, "none" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        JuceDialogs dialogs; // its panels open in the home folder at first
+        std::vector<ModalScript::Step> steps { { "keys", isUpWithItsFolderListed, c.keys } };
+        if (c.fieldInTheFolder)
+            steps.push_back({ "in the folder",
+                              [&sub](juce::Component& panel) {
+                                  return isUpWithItsFolderListed(panel)
+                                         && testing::findFirst<juce::FileBrowserComponent>(panel)->getRoot() == sub;
+                              },
+                              [&](juce::Component& panel) {
+                                  auto* field = nameField(panel);
+                                  EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), field);
+                                  EXPECT_EQ(field->getText(), *c.fieldInTheFolder);
+                                  EXPECT_EQ(field->getHighlightedRegion(), c.selected);
+                                  press(panel, typed("inner"));
+                                  press(panel, { returnKey });
+                              } });
+        ModalScript script(steps);
+        const auto answer = dialogs.runSavePanel("tavo", "Untitled.tavo");
+        EXPECT_EQ(script.played().size(), steps.size());
+        EXPECT_EQ(answer ? answer->string() : std::string("none"), c.answer.toStdString());
+    }
+    EXPECT_FALSE(folder.getChildFile("gone").exists());
+    folder.deleteRecursively();
+}
+
 // Where the X server shows a window (its client area on the screen), once it is mapped.
 std::optional<juce::Rectangle<int>> shownAt(juce::Component& window)
 {
