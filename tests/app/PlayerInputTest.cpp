@@ -380,7 +380,7 @@ TEST_F(PlayerInput, AnEffectsEditorOpensInFrontOfTheRackItWasOpenedFromWithTheKe
         return editor != nullptr && editor->isShowing() && editor->getPeer() != nullptr;
     })) << "a click on its name opens its editor";
     EXPECT_TRUE(waitUntil([&] {
-        scheduler.advance(0.01); // the editors' keep-above clock: it looks again once the window manager has framed it
+        scheduler.advance(0.01); // the editors' keep-above clock, which looks at the stacking again
         return stackedAbove(editor->getPeer()->getNativeHandle(), rackWindow->getPeer()->getNativeHandle())
                && editor->getPeer()->isFocused();
     })) << "the editor is in front of the rack (" << stackedAbove(editor->getPeer()->getNativeHandle(),
