@@ -123,7 +123,8 @@ private:
         // Escape goes on to the Cancel button's shortcut, also from the name field.
         nameField->setEscapeAndReturnKeysConsumed(false);
         nameField->addKeyListener(this);
-        nameField->onReturnKey = [this, goToName = nameField->onReturnKey] { returnInNameField(goToName); };
+        goToName = nameField->onReturnKey;
+        nameField->onReturnKey = [this] { returnInNameField(); };
         // JUCE keeps the field's text in a value that it brings up to date only as the field loses the keyboard,
         // and whose delayed notice then puts that text back: keys typed between the two (the window losing the
         // keyboard and getting it back as the player types) were undone, the caret left where it was. With a
@@ -225,6 +226,14 @@ private:
         forgetTheFileJuceWaitsToSelect();
         if (field == fileList)
             return movesInTheList(key) && ! listShowsItsFolder() && hold(key);
+        // Return acts in the name field at once, in its turn among the keys: JUCE's field tells of it later, by a
+        // message, and the keys typed after it reached the field first on a slow machine ("sub", Return, "inner"
+        // gave "subinner").
+        if (field == nameField && key.isKeyCode(juce::KeyPress::returnKey))
+        {
+            returnInNameField();
+            return true;
+        }
         // The arrows move through the open panel's file list also from its name field, where they have nothing to
         // do.
         if (kind != Kind::open || ! isArrow(key) || fileList == nullptr || ! fileList->isShowing())
@@ -314,7 +323,7 @@ private:
 
     // A path typed (not just a name) names the file to open or save, as on other desktops; JUCE's browser only goes
     // to its folder and puts the name in the field.
-    void returnInNameField(const std::function<void()>& goToName)
+    void returnInNameField()
     {
         if (kind == Kind::save && takenAsAFolder(nameField->getText()))
             return;
@@ -373,6 +382,7 @@ private:
     juce::Component* const fileList;
     juce::Value nameText;
     std::vector<juce::KeyPress> heldKeys;
+    std::function<void()> goToName; // JUCE's own Return in the name field
     bool listShown = false;
     bool playerHasActed = false;
 };
