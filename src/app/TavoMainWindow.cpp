@@ -121,6 +121,9 @@ bool TavoMainWindow::menuKeyFromAnotherWindow(const juce::KeyPress& key)
 
 bool TavoMainWindow::keyPassedOn(const juce::KeyPress& key, bool liveKeysToo)
 {
+    // A pop-over closes as the keyboard turns to another window: a key pressed there before Tavo heard of the turn
+    // acts as with no pop-over open, never in the pop-over unseen behind that window.
+    closePopOverOverThis();
     if (modalWindowOverThis() != nullptr) // nothing here takes keys then either
     {
         bringBackDialogOverThis();
@@ -174,15 +177,28 @@ juce::Component* TavoMainWindow::modalWindowOverThis() const
 
 void TavoMainWindow::bringBackDialogOverThis()
 {
-    // A pop-over stays where it is: the editors opened from the effect rack cover it.
     auto* window = modalWindowOverThis();
     const auto* peer = window != nullptr ? window->getPeer() : nullptr;
     if (peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
         window->toFront(true);
 }
 
+// A pop-over (the effect rack, the instrument picker) is a window the window manager does not stack and that cannot
+// hold the keyboard itself: left open behind another window that has the keyboard, it took that window's keys
+// (JUCE hands a key to the component with the keyboard, wherever it is). It closes at once, as it does when
+// another program comes to the front.
+void TavoMainWindow::closePopOverOverThis()
+{
+    auto* popOver = dynamic_cast<juce::CallOutBox*>(modalWindowOverThis());
+    if (popOver == nullptr)
+        return;
+    popOver->exitModalState(0);
+    popOver->setVisible(false);
+}
+
 void TavoMainWindow::anotherWindowCameToTheFront()
 {
+    closePopOverOverThis();
     bringBackDialogOverThis();
 }
 

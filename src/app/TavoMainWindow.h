@@ -38,16 +38,19 @@ public:
     // A key pressed in another window of Tavo's that has no use for it (the projection, a plug-in's editor, also
     // one a plug-in host shows), taken as if pressed here with no control using it: the live keys, then the menu
     // bar's key equivalents. Answers whether it was used. Keys passed on are taken in the order they were pressed:
-    // a menu key's command runs once the key's own events are through, and the keys after it wait for it. While a
-    // window of its own blocks this one (a question, an alert, a panel, the effect rack), a key does nothing here,
-    // as in this window: a question, an alert or a panel comes back in front with the keyboard.
+    // a menu key's command runs once the key's own events are through, and the keys after it wait for it. A
+    // pop-over open over this window (the effect rack) closes first, as the keyboard has left it. While a dialog of
+    // its own blocks this window (a question, an alert, a panel), a key does nothing here, as in this window: the
+    // dialog comes back in front with the keyboard.
     bool keyFromAnotherWindow(const juce::KeyPress& key);
     // The same for the menu bar's key equivalents alone (the help window, whose own keys scroll and close it).
     bool menuKeyFromAnotherWindow(const juce::KeyPress& key);
     // A key released there: a live key let go acts again when pressed.
     void keyReleasedInAnotherWindow();
-    // Another window of Tavo's came to the front (a plug-in's editor, clicked): a question, an alert or a panel
-    // open over this window comes back in front of everything with the keyboard, as when this window is clicked.
+    // Another window of Tavo's came to the front (a plug-in's editor took the keyboard or was clicked): a pop-over
+    // open over this window (the effect rack the editor was opened from) closes, as when another program comes to
+    // the front; a question, an alert or a panel comes back in front of everything with the keyboard, as when this
+    // window is clicked.
     void anotherWindowCameToTheFront();
 
     // The size the window opens at: the main display's visible area, or 1440 × 900 without one.
@@ -70,6 +73,7 @@ private:
     bool keyPassedOn(const juce::KeyPress& key, bool liveKeysToo);
     juce::Component* modalWindowOverThis() const;
     void bringBackDialogOverThis();
+    void closePopOverOverThis();
     std::optional<juce::BorderSize<int>> reportedFrame() const;
     void timerCallback() override;
 

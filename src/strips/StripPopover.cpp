@@ -64,8 +64,9 @@ public:
             juce::CallOutBox::inputAttemptWhenModal();
     }
 
-    // An editor opened from the box (an effect's, from the rack) takes clicks and keys while the box stays open
-    // behind it. A click on an editor that was open before closes the box, as any click outside it.
+    // An editor opened from the box (an effect's, from the rack) takes clicks and keys while the box is behind it
+    // (until the main window, told that the editor came to the front, closes the box). A click on an editor that
+    // was open before closes the box, as any click outside it.
     bool canModalEventBeSentToComponent(const juce::Component* target) override
     {
         auto* window = target != nullptr ? target->getTopLevelComponent() : nullptr;

@@ -9,7 +9,8 @@ namespace tavo {
 // A popover of a strip (the instrument picker, the effect rack): a call-out box pointing at the button that
 // opened it, closed by a click outside. The strip owns this handle; when the strip goes, the popover closes with
 // it, so a popover never outlives the strip whose actions it calls. On the desktop when its anchor's window is
-// (closed too by Escape, by the anchor moving or hiding, and when another application comes to the front),
+// (closed too by Escape, by the anchor moving or hiding, when another application comes to the front, and by the
+// main window as another window of Tavo's takes the keyboard),
 // otherwise inside the anchor's top-level component (a window under test), where it stays until closed or clicked
 // outside.
 // Thread: message thread only.

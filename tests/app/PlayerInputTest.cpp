@@ -355,10 +355,26 @@ TEST_F(PlayerInput, TheRackAnswersEveryClickAfterAnAddOrAMove)
     }
 }
 
-// An effect's editor opened from the rack opens in front of the rack, with the keyboard, and the rack stays open
-// behind it. (The rack is a window the window manager does not stack, above every window it stacks.)
-TEST_F(PlayerInput, AnEffectsEditorOpensInFrontOfTheRackItWasOpenedFromWithTheKeyboard)
+// An effect's editor opened from the rack opens in front of it with the keyboard, and the rack closes as the editor
+// takes the keyboard, as a pop-over does when the player turns to another window: the keys pressed in the editor
+// act as with no rack open (in live mode 1 mutes strip 1), and none goes into the rack unseen. (The rack, a window
+// the window manager does not stack, stayed open behind the editor and held every key.) A key the editor passes on
+// before Tavo has heard that it took the keyboard closes an open rack too, and acts.
+TEST_F(PlayerInput, AnEffectsEditorOpenedFromTheRackTakesTheKeysAndTheRackCloses)
 {
+    // The editors tell the main window of their keys and of coming to the front, as in the app.
+    auto& editors = engine->editorWindows();
+    editors.keysNoEditorUsed = [this](const juce::KeyPress& key) {
+        return window != nullptr && window->keyFromAnotherWindow(key);
+    };
+    editors.editorCameToTheFront = [this] {
+        if (window != nullptr)
+            window->anotherWindowCameToTheFront();
+    };
+    const std::unique_ptr<PluginEditorWindows, void (*)(PluginEditorWindows*)> unwire(&editors, [](PluginEditorWindows* e) {
+        e->keysNoEditorUsed = nullptr;
+        e->editorCameToTheFront = nullptr;
+    });
     auto& strip = firstStrip();
     auto& badge = strip.effectRack();
     click(badge);
@@ -370,7 +386,6 @@ TEST_F(PlayerInput, AnEffectsEditorOpensInFrontOfTheRackItWasOpenedFromWithTheKe
     ASSERT_TRUE(waitUntil([&] { return badge.rack() != nullptr && badge.rack()->slotRowCount() == 1; }))
         << "a click adds MDA Ambience";
     const auto slot = badge.rack()->slotRow(0).slot().id;
-    auto* rackWindow = badge.rack()->getTopLevelComponent();
 
     click(badge.rack()->slotRow(0).titleButton());
     const auto key = AudioEngine::effectEditorKey(*strip.channel(), slot);
@@ -379,14 +394,25 @@ TEST_F(PlayerInput, AnEffectsEditorOpensInFrontOfTheRackItWasOpenedFromWithTheKe
         editor = engine->editorWindows().windowFor(key);
         return editor != nullptr && editor->isShowing() && editor->getPeer() != nullptr;
     })) << "a click on its name opens its editor";
-    EXPECT_TRUE(waitUntil([&] {
-        scheduler.advance(0.01); // the editors' keep-above clock, which looks at the stacking again
-        return stackedAbove(editor->getPeer()->getNativeHandle(), rackWindow->getPeer()->getNativeHandle())
-               && editor->getPeer()->isFocused();
-    })) << "the editor is in front of the rack (" << stackedAbove(editor->getPeer()->getNativeHandle(),
-                                                                 rackWindow->getPeer()->getNativeHandle())
-        << ") with the keyboard (" << editor->getPeer()->isFocused() << ")";
-    EXPECT_TRUE(badge.isRackOpen()) << "the rack stays open behind it";
+    EXPECT_TRUE(waitUntil([&] { return editor->getPeer()->isFocused() && ! badge.isRackOpen(); }))
+        << "the editor has the keyboard (" << editor->getPeer()->isFocused() << ") and the rack is closed ("
+        << ! badge.isRackOpen() << ")";
+
+    auto& channel = *engine->channels()[0];
+    state->isLiveModeEnabled = true;
+    const bool muted = channel.mute.get();
+    xdotool("key 1");
+    EXPECT_TRUE(waitUntil([&] { return channel.mute.get() != muted; })) << "1, pressed in the editor, mutes strip 1";
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_TRUE(focused != nullptr && focused->getTopLevelComponent() == editor) << "the editor keeps the keyboard";
+
+    // The rack open again, and a key the editor passes on before Tavo has heard that it has the keyboard. (Opened
+    // from here: a press left on the badge would keep its tip from showing in the tests after this one.)
+    badge.openRack();
+    ASSERT_TRUE(waitUntil([&] { return badge.isRackOpen(); })) << "the rack opens again";
+    EXPECT_TRUE(editors.keysNoEditorUsed(juce::KeyPress('1', {}, '1'))) << "the key is used";
+    EXPECT_FALSE(badge.isRackOpen()) << "the rack closes at once";
+    EXPECT_EQ(channel.mute.get(), muted) << "1 mutes strip 1 again";
     engine->closeAudioUnitEditor(key);
 }
 

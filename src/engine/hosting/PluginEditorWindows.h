@@ -29,8 +29,8 @@ class RemotePluginInstance;
 // the frame its host last reported.
 // An editor opened while a pop-over of Tavo's is open (the effect rack it is opened from) opens in front of it: the
 // pop-over, a window that the window manager does not stack and that stays above every window it does, goes right
-// behind the editor whenever it stands above it (as the editor shows, and at every keep-above tick), and stays open
-// there.
+// behind the editor whenever it stands above it (as the editor shows, and at every keep-above tick), until the
+// editor comes to the front and whoever hears of that (the main window) closes it.
 // A key pressed in an editor that nothing in it uses goes on to keysNoEditorUsed (the main window, which acts on it
 // as on its own keys); from an editor of a plug-in host, as the host passes it on. So does the news that an editor
 // came to the front (editorCameToTheFront).
