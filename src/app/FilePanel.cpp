@@ -1,5 +1,7 @@
 #include "app/FilePanel.h"
 
+#include "app/TypedPanelName.h"
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -15,11 +17,19 @@ int browserFlags(FilePanel::Kind kind)
            | juce::FileBrowserComponent::canSelectFiles;
 }
 
-// A name's extension with its dot (".tavo"); none for a name without one, or one that only begins with a dot.
 juce::String extensionOf(const juce::String& name)
 {
-    const auto dot = name.lastIndexOfChar('.');
-    return dot > 0 ? name.substring(dot) : juce::String();
+    return TypedPanelName::extensionOf(name);
+}
+
+// The extension of the one kind of file the patterns list (".tavo" of "*.tavo"); none for several kinds.
+juce::String soleExtensionOf(const juce::String& patterns)
+{
+    const auto listed = juce::StringArray::fromTokens(patterns, ";,", "");
+    const auto pattern = listed.size() == 1 ? listed[0].trim() : juce::String();
+    if (! pattern.startsWith("*.") || pattern.substring(2).isEmpty() || pattern.substring(2).containsAnyOf("*?."))
+        return {};
+    return pattern.substring(1);
 }
 
 template <typename Type>
@@ -44,11 +54,14 @@ Type* findChild(juce::Component& parent, const std::function<bool(Type&)>& match
 class FilePanel::Box final : public juce::FileChooserDialogBox, private juce::KeyListener, private juce::ChangeListener
 {
 public:
-    Box(Kind panelKind, const juce::String& title, juce::FileBrowserComponent& browser, const juce::String& proposed)
+    Box(Kind panelKind, const juce::String& title, juce::FileBrowserComponent& browser, const juce::String& proposed,
+        const juce::String& extension, Tell tellThePlayer)
         : juce::FileChooserDialogBox(title, {}, browser, false,
                                      browser.findColour(juce::AlertWindow::backgroundColourId), nullptr),
           kind(panelKind),
           proposedName(proposed),
+          soleExtension(extension),
+          tell(std::move(tellThePlayer)),
           files(browser),
           listing(browser.getDisplayComponent()->directoryContentsList),
           nameField(findChild<juce::TextEditor>(browser, [](juce::TextEditor&) { return true; })),
@@ -321,50 +334,106 @@ private:
         rows->setSelectedRows(selected, juce::dontSendNotification);
     }
 
-    // A path typed (not just a name) names the file to open or save, as on other desktops; JUCE's browser only goes
-    // to its folder and puts the name in the field.
+    // Return in the name field. A folder's name or path goes into the folder, in every panel. Otherwise a save
+    // panel saves under the name, an open panel opens the file named, also without its extension when it lists one
+    // kind of file ("set050" opens "set050.tavo"); a name that names nothing there is told to the player.
     void returnInNameField()
     {
-        if (kind == Kind::save && takenAsAFolder(nameField->getText()))
+        const auto typed = nameField->getText();
+        if (takenAsAFolder(typed))
             return;
-        const bool path = nameField->getText().containsChar(juce::File::getSeparatorChar());
+        if (kind == Kind::open)
+            openTheFileNamed(typed);
+        else
+            saveUnderTheName(typed);
+    }
+
+    // A path typed (not just a name) names the file to save, as on other desktops; JUCE's browser only goes to its
+    // folder and puts the name in the field. A save goes ahead also into a folder that does not exist: it fails
+    // there and says so, where going to the folder would only show it empty, as if it were there.
+    void saveUnderTheName(const juce::String& typed)
+    {
         if (goToName)
             goToName();
-        if (! path || actionButton == nullptr)
+        if (! typed.containsChar(juce::File::getSeparatorChar()) || actionButton == nullptr)
             return;
-        // A save goes ahead also into a folder that does not exist: it fails there and says so, where going to the
-        // folder would only show it empty, as if it were there.
-        const auto file = files.getSelectedFile(0);
-        const bool named = kind == Kind::open ? file.existsAsFile()
-                                              : nameField->getText().isNotEmpty() && ! file.isDirectory();
-        if (named)
+        if (nameField->getText().isNotEmpty() && ! files.getSelectedFile(0).isDirectory())
             actionButton->triggerClick();
     }
 
-    // A save panel's name field names a folder when it holds a folder's name or path, or a path whose name is only
-    // the extension of the name proposed (what stays of it after a path typed over it: "sub/.tavo"). Return goes
-    // into that folder and leaves the field for the name to come: JUCE's browser kept the folder's name there, to
-    // be saved before the next name typed ("subinner"), and saved "sub/.tavo". A name that is only that extension
-    // names no file, nor does a path ending in a folder that is not there: nothing is saved, the panel stays as it
-    // is for the name. True when the text was taken so.
+    void openTheFileNamed(const juce::String& typed)
+    {
+        auto file = files.getRoot().getChildFile(typed);
+        if (! file.existsAsFile() && soleExtension.isNotEmpty() && ! file.hasFileExtension(soleExtension))
+            if (const auto withExtension = file.getSiblingFile(file.getFileName() + soleExtension);
+                withExtension.existsAsFile())
+            {
+                nameField->setText(typed + soleExtension);
+                file = withExtension;
+            }
+        if (! file.existsAsFile())
+        {
+            tellThePlayer(TRANS("File not found"),
+                          TRANS("There's no file called: FLNM").replace("FLNM", file.getFullPathName()));
+            return;
+        }
+        // The panel answers with the file the field names (from its folder). Not through JUCE's Open button,
+        // which it enables only once the field's delayed notice of the text has come.
+        exitModalState(1);
+    }
+
+    // Told over the panel. The field the player typed in then has the keyboard again, what was typed as it was:
+    // the window's own memory of its field is of the last time it lost the keyboard to another window, which the
+    // notice took from the field first.
+    void tellThePlayer(const juce::String& headline, const juce::String& text)
+    {
+        const juce::Component::SafePointer<Box> alive(this);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        const juce::Component::SafePointer<juce::Component> field(isParentOf(focused) ? focused : nullptr);
+        if (tell)
+            tell(headline, text);
+        if (alive == nullptr || ! isShowing())
+            return;
+        toFront(false);
+        if (field != nullptr && field->isShowing())
+            field->grabKeyboardFocus();
+        else
+            grabKeyboardFocus();
+    }
+
+    // Return, or the Save button, on a folder's name or path goes into the folder and leaves the field for the name
+    // to come: JUCE's browser kept the folder's name there (a save panel saved it before the next name typed,
+    // "subinner", an open panel looked for "alphain1.tavo"), and saved "sub/.tavo". A folder that is not there is
+    // told to the player; a name that names no file saves nothing: the panel stays as it is for the name. True
+    // when the text was taken so.
     bool takenAsAFolder(const juce::String& typed)
     {
-        const auto separator = juce::File::getSeparatorString();
-        const auto name = typed.fromLastOccurrenceOf(separator, false, false);
-        const auto extension = extensionOf(proposedName);
-        const bool onlyTheExtension = extension.isNotEmpty() && name.equalsIgnoreCase(extension);
-        const auto path = onlyTheExtension ? typed.dropLastCharacters(name.length()) : typed;
-        if (path.isEmpty())
-            return onlyTheExtension;
-        const auto folder = files.getRoot().getChildFile(path);
-        if (! folder.isDirectory())
-            return onlyTheExtension || name.isEmpty();
-        goInto(folder, onlyTheExtension);
+        const auto read = TypedPanelName::read(typed, proposedName);
+        switch (read.names)
+        {
+        case TypedPanelName::Names::noFile:
+            return kind == Kind::save;
+        case TypedPanelName::Names::aName:
+            if (const auto folder = files.getRoot().getChildFile(typed); typed.isNotEmpty() && folder.isDirectory())
+            {
+                goInto(folder, false);
+                return true;
+            }
+            return false;
+        case TypedPanelName::Names::aFolder:
+            break;
+        }
+        const auto folder = files.getRoot().getChildFile(read.folder);
+        if (folder.isDirectory())
+            goInto(folder, read.proposedNameFollows && proposedName.isNotEmpty());
+        else
+            tellThePlayer(TRANS("Folder not found"),
+                          TRANS("There's no folder called: FLNM").replace("FLNM", folder.getFullPathName()));
         return true;
     }
 
-    // The field then holds nothing, or the name proposed as at the panel's opening when its extension was left
-    // after the path.
+    // The field then holds nothing, or the name proposed as at the panel's opening when part of it was left after
+    // the path.
     void goInto(const juce::File& folder, bool proposeTheNameAgain)
     {
         files.setRoot(folder);
@@ -373,8 +442,19 @@ private:
             selectTheNameUpToItsExtension();
     }
 
+    // An open panel's field names a file of the folder it shows: a name left there from the folder before (going
+    // into a folder from the list, its path box or its up button) would be looked for in the new one, with what
+    // the player types next after it.
+    void browserRootChanged(const juce::File&) override
+    {
+        if (kind == Kind::open && nameField != nullptr)
+            nameField->setText({});
+    }
+
     const Kind kind;
-    const juce::String proposedName; // a save panel's
+    const juce::String proposedName;  // a save panel's
+    const juce::String soleExtension; // of the one kind of file an open panel lists (".tavo"); none for several
+    const Tell tell;
     juce::FileBrowserComponent& files;
     juce::DirectoryContentsList& listing;
     juce::TextButton* actionButton = nullptr;
@@ -387,11 +467,13 @@ private:
     bool playerHasActed = false;
 };
 
-FilePanel::FilePanel(Kind kind, const juce::String& title, const juce::File& start, const juce::String& patterns)
+FilePanel::FilePanel(Kind kind, const juce::String& title, const juce::File& start, const juce::String& patterns,
+                     Tell tell)
     : proposedName(kind == Kind::save && ! start.isDirectory() ? start.getFileName() : juce::String()),
       filter(patterns.containsNonWhitespaceChars() ? patterns : "*", {}, {}),
       browser(browserFlags(kind), start, &filter, nullptr),
-      box(std::make_unique<Box>(kind, title, browser, proposedName))
+      box(std::make_unique<Box>(kind, title, browser, proposedName,
+                                kind == Kind::open ? soleExtensionOf(patterns) : juce::String(), std::move(tell)))
 {
 }
 

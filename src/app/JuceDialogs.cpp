@@ -85,6 +85,21 @@ bool JuceDialogs::confirmOverwrite(const juce::File& file)
     return runModally(window) == 1;
 }
 
+// What a panel cannot do (a folder or a file named that is not there), told in front of it as the file choosers of
+// this desktop tell it, in their words.
+void JuceDialogs::tellOverAPanel(const juce::String& headline, const juce::String& text)
+{
+    juce::AlertWindow window(headline, text, juce::MessageBoxIconType::WarningIcon);
+    window.addButton(TRANS("OK"), 1, juce::KeyPress(juce::KeyPress::returnKey),
+                     juce::KeyPress(juce::KeyPress::escapeKey));
+    runModally(window);
+}
+
+FilePanel::Tell JuceDialogs::panelNotices()
+{
+    return [this](const juce::String& headline, const juce::String& text) { tellOverAPanel(headline, text); };
+}
+
 std::optional<std::filesystem::path> JuceDialogs::runOpenPanel(const std::string& extension)
 {
     return openFile("Open Setlist", "*." + extension);
@@ -104,7 +119,7 @@ std::optional<std::filesystem::path> JuceDialogs::runOpenPanelForAny(const std::
 
 std::optional<std::filesystem::path> JuceDialogs::openFile(const std::string& title, const std::string& patterns)
 {
-    FilePanel panel(FilePanel::Kind::open, title, startingFolder(lastFolder), juce::String(patterns));
+    FilePanel panel(FilePanel::Kind::open, title, startingFolder(lastFolder), juce::String(patterns), panelNotices());
     if (runModally(panel.window()) == 0)
         return std::nullopt;
     const auto file = panel.chosenFile();
@@ -121,7 +136,7 @@ std::optional<std::filesystem::path> JuceDialogs::runSavePanel(const std::string
     auto suggested = startingFolder(lastFolder).getChildFile(juce::String::fromUTF8(defaultName.c_str()));
     for (;;)
     {
-        FilePanel panel(FilePanel::Kind::save, "Save Setlist", suggested, "*." + ending);
+        FilePanel panel(FilePanel::Kind::save, "Save Setlist", suggested, "*." + ending, panelNotices());
         if (runModally(panel.window()) == 0)
             return std::nullopt;
         const auto chosen = panel.chosenFile();

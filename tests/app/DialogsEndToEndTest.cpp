@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace tavo::testing {
 namespace {
@@ -122,25 +124,34 @@ TEST_F(DialogsEndToEnd, ANameTypedAsTheSavePanelOpensIsTheNameSaved)
     EXPECT_FALSE(std::filesystem::exists(home / "Untitled.tavo"));
 }
 
-// Ctrl+O: a name typed as the panel opens, or the file the arrows select, opens with Return (behind the save
-// question, answered Don't Save).
+// Ctrl+O: a name typed as the panel opens, also without its extension, or the file the arrows select, or a name
+// typed after going into a folder by its name, opens with Return (behind the save question, answered Don't Save).
+// (The folder's name stayed in the field, and "in1.tavo" typed next was looked for as "alphain1.tavo"; a name
+// without ".tavo" did nothing.)
 TEST_F(DialogsEndToEnd, TheOpenPanelOpensANameTypedOrTheFileTheArrowsSelect)
 {
-    for (const auto* name : { "a.tavo", "b.tavo" })
+    for (const auto* name : { "a.tavo", "b.tavo", "set050.tavo", "alpha/in1.tavo" })
+    {
+        std::filesystem::create_directories((home / name).parent_path());
         writeText(home / name, setlistOfOneSong);
+    }
     ASSERT_NO_FATAL_FAILURE(start());
     const struct
     {
-        const char* keys;
+        std::vector<std::string> keys;
         const char* file;
-    } cases[] = { { "type b.tavo", "b.tavo" }, { "key Down", "a.tavo" } };
+    } cases[] = { { { "type b.tavo" }, "b.tavo" },
+                  { { "key Down" }, "a.tavo" },
+                  { { "type set050" }, "set050.tavo" },
+                  { { "type alpha", "key Return", "type in1.tavo" }, "alpha/in1.tavo" } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.keys);
+        SCOPED_TRACE(c.file);
         xdotool("key ctrl+o");
         const auto panel = waitForDialogWithTheKeyboard();
         ASSERT_FALSE(panel.empty()) << "the open panel opens";
-        xdotool(c.keys);
+        for (const auto& keys : c.keys)
+            xdotool(keys);
         xdotool("key Return");
         ASSERT_FALSE(waitForDialog(panel).empty()) << "the save question before the setlist is replaced; the screen: "
                                                    << pictureOfTheScreen();
@@ -196,6 +207,8 @@ TEST_F(DialogsEndToEnd, SaveAsGoesIntoAFolderNamedAndSavesTheNameTypedThere)
           home / "sub" / "inner.tavo" },
         { "the folder's whole path over the name proposed", { "type " + (home / "other").string() + "/" }, "encore",
           home / "other" / "encore.tavo" },
+        { "\"..\" typed over the name proposed in a folder",
+          { "type " + (home / "sub").string() + "/", "key Return", "type .." }, "top", home / "top.tavo" },
     };
     for (const auto& c : cases)
     {
@@ -220,6 +233,54 @@ TEST_F(DialogsEndToEnd, SaveAsGoesIntoAFolderNamedAndSavesTheNameTypedThere)
         EXPECT_EQ(written.size(), 1u) << folder << " holds only the setlist saved there, first: "
                                       << (written.empty() ? "none" : written.front());
     }
+}
+
+// A name or a folder typed that is not there, in the Open and the save panel, is told in a notice in front of the
+// panel with the keyboard; Return closes it and the panel has the keyboard again, the name as typed: a name typed
+// over it then opens or saves. (Return did nothing, without a word; or, in the open panel, named the folder
+// "gone" that is not there as the panel's folder, listing nothing.)
+TEST_F(DialogsEndToEnd, APanelTellsOfANameThatIsNotThereAndKeepsTheKeyboard)
+{
+    writeText(home / "a.tavo", setlistOfOneSong);
+    ASSERT_NO_FATAL_FAILURE(start());
+    const struct
+    {
+        const char* panelKeys;
+        const char* typed;
+        const char* notice;
+        const char* then; // typed over the name, and Return
+        std::filesystem::path file;
+    } cases[] = { { "ctrl+o", "nothing", "File not found", "a", home / "a.tavo" },
+                  { "ctrl+shift+s", "gone/", "Folder not found", "fine", home / "fine.tavo" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.panelKeys);
+        xdotool(std::string("key ") + c.panelKeys);
+        const auto panel = waitForDialogWithTheKeyboard();
+        ASSERT_FALSE(panel.empty()) << "the panel opens";
+        xdotool(std::string("type ") + c.typed);
+        xdotool("key Return");
+        std::string notice;
+        ASSERT_TRUE(waitFor([&] {
+            notice = focusedWindow();
+            return notice != panel && notice != window && output("xdotool getwindowname " + notice) == c.notice;
+        })) << "\"" << c.notice << "\" with the keyboard; the screen: " << pictureOfTheScreen();
+        xdotool("key Return");
+        EXPECT_TRUE(waitFor([&] { return focusedWindow() == panel; }))
+            << "the panel has the keyboard again; the screen: " << pictureOfTheScreen();
+        xdotool("key ctrl+a");
+        xdotool(std::string("type ") + c.then);
+        xdotool("key Return");
+        if (std::string(c.panelKeys) == "ctrl+o")
+        {
+            ASSERT_FALSE(waitForDialog(panel).empty()) << "the save question; the screen: " << pictureOfTheScreen();
+            xdotool("key ctrl+d");
+        }
+        EXPECT_TRUE(waitFor([&] { return recentHead() == c.file.string(); }))
+            << "the setlist is " << recentHead() << "; the screen: " << pictureOfTheScreen();
+        ASSERT_TRUE(waitForNoDialog()) << pictureOfTheScreen();
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / "gone"));
 }
 
 // The topmost of the windows the window manager stacks.

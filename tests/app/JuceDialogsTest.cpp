@@ -147,8 +147,10 @@ private:
             if (top != nullptr && top->isShowing() && step.isUp(*top))
             {
                 done.push_back(step.name);
-                step.act(*top);
+                // Looking for the next step before this one acts: a step whose key opens a dialog of its own (a
+                // notice over a panel, run in a loop of its own) is followed by the next step meanwhile.
                 poll();
+                step.act(*top);
             }
             else if (waiting)
                 poll(giveUp);
@@ -701,103 +703,304 @@ TEST(JuceDialogs, APanelKeepsANameTypedWithItsExtension)
     folder.deleteRecursively();
 }
 
-// Return on a folder's name or path in the save panel goes into the folder, and the name field waits there for the
-// name to come: empty when the player had emptied it, the name proposed selected up to its extension (as the panel
-// opens) when the path was typed over that name. The field kept the folder's name ("zfolder07" and then "inner" saved
-// "zfolder07inner.tavo"), and a path typed over the name proposed, whose extension stayed after it, saved a hidden
-// ".tavo" in the folder. A name that is only the extension names no file: the panel stays open for the name.
+// A step of the panel once it is up with its folder listed (in that folder, when one is given) and the keyboard in
+// one of its fields.
+ModalScript::Step whenThePanelIsUp(const std::string& name, std::optional<juce::File> in,
+                                   std::function<void(juce::Component& panel)> act)
+{
+    return { name,
+             [in](juce::Component& panel) {
+                 return isUpWithItsFolderListed(panel)
+                        && (! in || testing::findFirst<juce::FileBrowserComponent>(panel)->getRoot() == *in);
+             },
+             std::move(act) };
+}
+
+juce::TextEditor& nameFieldOf(juce::Component& panel)
+{
+    return *testing::findFirst<juce::TextEditor>(*testing::findFirst<juce::FileBrowserComponent>(panel));
+}
+
+// The panel's name field has the keyboard and holds the text (selected so, when given).
+void expectTheNameField(juce::Component& panel, const juce::String& text,
+                        std::optional<juce::Range<int>> selected = std::nullopt)
+{
+    auto& field = nameFieldOf(panel);
+    EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), &field) << "the name field has the keyboard";
+    EXPECT_EQ(field.getText(), text);
+    if (selected)
+    {
+        EXPECT_EQ(field.getHighlightedRegion(), *selected);
+    }
+}
+
+// The notice a panel shows over itself: its headline and the path it names; Return closes it.
+ModalScript::Step theNotice(const juce::String& headline, const juce::File& named)
+{
+    return { "notice: " + headline.toStdString(),
+             [headline](juce::Component& c) {
+                 return dynamic_cast<juce::AlertWindow*>(&c) != nullptr && c.getName() == headline;
+             },
+             [named](juce::Component& alert) {
+                 // What a screen reader reads of it: its headline and its message.
+                 EXPECT_TRUE(alert.getDescription().endsWith(": " + named.getFullPathName())) << alert.getDescription();
+                 press(alert, { returnKey });
+             } };
+}
+
+const juce::KeyPress selectAll('a', juce::ModifierKeys::ctrlModifier, 0);
+const juce::KeyPress backspace(juce::KeyPress::backspaceKey);
+
+// The save panel's name field read as a player means it, Return or the Save button:
+// - a folder's name or path goes into the folder, and the name field waits there for the name to come: empty when
+//   the player had emptied it, the name proposed selected up to its extension (as the panel opens) when the path
+//   was typed over that name. The field kept the folder's name ("zfolder07" and then "inner" saved
+//   "zfolder07inner.tavo"), and a path typed over the name proposed, whose extension stayed after it, saved a
+//   hidden ".tavo" in the folder;
+// - "." or ".." typed over the name proposed stays in the folder or goes to the one above, as "./" and "../" do:
+//   they saved a hidden "..tavo" or "...tavo";
+// - a name made only of dots, or only the extension, names no file: the panel stays open for the name;
+// - a folder that is not there is told in a notice over the panel, which then has the keyboard again, the path as
+//   typed (Return did nothing, without a word).
 TEST(JuceDialogs, TheSavePanelGoesIntoAFolderNamedWithItsFieldReadyForTheName)
 {
     if (const auto why = testing::whyNoXdotoolDisplay())
         GTEST_SKIP() << *why;
     const auto folder = aBigFolder("tavo-panel-folder");
     const auto sub = folder.getChildFile("zfolder07");
+    const auto gone = folder.getChildFile("gone");
     const testing::ScopedEnvironmentVariable home("HOME", folder.getFullPathName().toStdString());
     const XEventQueueWatch xEvents; // as the app has it
-    const juce::KeyPress selectAll('a', juce::ModifierKeys::ctrlModifier, 0);
-    const juce::KeyPress backspace(juce::KeyPress::backspaceKey);
-    const auto nameField = [](juce::Component& panel) {
-        return testing::findFirst<juce::TextEditor>(*testing::findFirst<juce::FileBrowserComponent>(panel));
-    };
     // Return on a name that names no file: the panel stays up, the name as typed.
-    const auto staysWith = [nameField](juce::Component& panel, const juce::String& name) {
+    const auto staysWith = [](juce::Component& panel, const juce::String& name) {
         EXPECT_TRUE(panel.isCurrentlyModal()) << "nothing saved under " << name;
-        EXPECT_EQ(nameField(panel)->getText(), name);
+        EXPECT_EQ(nameFieldOf(panel).getText(), name);
     };
+    const auto typedThenReturn = [](const juce::String& text) {
+        return [text](juce::Component& panel) {
+            press(panel, typed(text));
+            press(panel, { returnKey });
+        };
+    };
+    // In the folder, with the field as the step before left it: the keys.
+    const auto keysIn = [&](const juce::File& in, const juce::String& field, std::optional<juce::Range<int>> selected,
+                            std::function<void(juce::Component&)> keys) {
+        return whenThePanelIsUp("in " + in.getFileName().toStdString(), in, [=](juce::Component& panel) {
+            expectTheNameField(panel, field, selected);
+            keys(panel);
+        });
+    };
+    const auto innerIn = [&](const juce::File& in, const juce::String& field, std::optional<juce::Range<int>> selected) {
+        return keysIn(in, field, selected, typedThenReturn("inner"));
+    };
+    const juce::Range<int> theNameProposed { 0, 8 }; // "Untitled" of "Untitled.tavo"
     struct Case
     {
         std::string name;
-        std::function<void(juce::Component& panel)> keys;
-        std::optional<juce::String> fieldInTheFolder; // and then "inner" typed, and Return
-        juce::Range<int> selected;
-        juce::String answer;
+        std::vector<ModalScript::Step> steps;
+        juce::File answer; // none for a cancelled panel
     };
     const std::vector<Case> cases {
         { "a folder's name typed in the emptied field",
-          [&](juce::Component& panel) {
-              press(panel, { selectAll, backspace });
-              press(panel, typed("zfolder07"));
-              press(panel, { returnKey });
-          },
-          juce::String(), {}, sub.getChildFile("inner.tavo").getFullPathName() },
+          { whenThePanelIsUp("keys", {},
+                             [&](juce::Component& panel) {
+                                 press(panel, { selectAll, backspace });
+                                 typedThenReturn("zfolder07")(panel);
+                             }),
+            innerIn(sub, "", {}) },
+          sub.getChildFile("inner.tavo") },
         { "a folder's whole path typed over the name proposed",
-          [&](juce::Component& panel) {
-              press(panel, typed(sub.getFullPathName() + "/"));
-              press(panel, { returnKey });
-          },
-          juce::String("Untitled.tavo"), { 0, 8 }, sub.getChildFile("inner.tavo").getFullPathName() },
+          { whenThePanelIsUp("keys", {}, typedThenReturn(sub.getFullPathName() + "/")),
+            innerIn(sub, "Untitled.tavo", theNameProposed) },
+          sub.getChildFile("inner.tavo") },
         { "a folder's path typed over the name proposed",
-          [&](juce::Component& panel) {
-              press(panel, typed("zfolder07/"));
-              press(panel, { returnKey });
-          },
-          juce::String("Untitled.tavo"), { 0, 8 }, sub.getChildFile("inner.tavo").getFullPathName() },
+          { whenThePanelIsUp("keys", {}, typedThenReturn("zfolder07/")), innerIn(sub, "Untitled.tavo", theNameProposed) },
+          sub.getChildFile("inner.tavo") },
+        { "\"..\" typed over the name proposed",
+          { whenThePanelIsUp("keys", {}, typedThenReturn("zfolder07/")),
+            keysIn(sub, "Untitled.tavo", theNameProposed, typedThenReturn("..")),
+            innerIn(folder, "Untitled.tavo", theNameProposed) },
+          folder.getChildFile("inner.tavo") },
+        { "\"..\" typed over part of the name proposed",
+          { whenThePanelIsUp("keys", {}, typedThenReturn("zfolder07/")),
+            keysIn(sub, "Untitled.tavo", theNameProposed,
+                   [&](juce::Component& panel) {
+                       nameFieldOf(panel).setHighlightedRegion({ 0, 5 }); // "Untit": "..led.tavo"
+                       typedThenReturn("..")(panel);
+                   }),
+            innerIn(folder, "Untitled.tavo", theNameProposed) },
+          folder.getChildFile("inner.tavo") },
+        { "\"..\" typed in the emptied field",
+          { whenThePanelIsUp("keys", {},
+                             [&](juce::Component& panel) {
+                                 press(panel, { selectAll, backspace });
+                                 typedThenReturn("zfolder07")(panel);
+                             }),
+            keysIn(sub, "", {}, typedThenReturn("..")), innerIn(folder, "", {}) },
+          folder.getChildFile("inner.tavo") },
+        { "\".\" typed over the name proposed",
+          { whenThePanelIsUp("keys", {}, typedThenReturn(".")), innerIn(folder, "Untitled.tavo", theNameProposed) },
+          folder.getChildFile("inner.tavo") },
+        { "only dots typed over the name proposed, with Return and with the Save button",
+          { whenThePanelIsUp("keys", {},
+                             [&](juce::Component& panel) {
+                                 typedThenReturn("...")(panel);
+                                 staysWith(panel, "....tavo");
+                                 clickButton(panel, "Save");
+                                 afterWhatIsWaiting(panel, [&](juce::Component& p) {
+                                     staysWith(p, "....tavo");
+                                     press(p, { selectAll, backspace });
+                                     typedThenReturn("...")(p);
+                                     staysWith(p, "...");
+                                     clickButton(p, "Cancel");
+                                 });
+                             }) },
+          {} },
         { "only the extension left, with Return and with the Save button",
-          [&](juce::Component& panel) {
-              press(panel, { backspace, returnKey });
-              staysWith(panel, ".tavo");
-              clickButton(panel, "Save");
-              afterWhatIsWaiting(panel, [&](juce::Component& p) {
-                  staysWith(p, ".tavo");
-                  press(p, typed("encore"));
-                  press(p, { returnKey });
-              });
-          },
-          std::nullopt, {}, folder.getChildFile("encore.tavo").getFullPathName() },
+          { whenThePanelIsUp("keys", {},
+                             [&](juce::Component& panel) {
+                                 press(panel, { backspace, returnKey });
+                                 staysWith(panel, ".tavo");
+                                 clickButton(panel, "Save");
+                                 afterWhatIsWaiting(panel, [&](juce::Component& p) {
+                                     staysWith(p, ".tavo");
+                                     typedThenReturn("encore")(p);
+                                 });
+                             }) },
+          folder.getChildFile("encore.tavo") },
         { "a path typed over the name proposed into a folder that is not there",
-          [&](juce::Component& panel) {
-              press(panel, typed("gone/"));
-              press(panel, { returnKey });
-              staysWith(panel, "gone/.tavo");
-              clickButton(panel, "Cancel");
-          },
-          std::nullopt, {}, "none" },
+          { whenThePanelIsUp("keys", {}, typedThenReturn("gone/")), theNotice("Folder not found", gone),
+            whenThePanelIsUp("back", folder,
+                             [&](juce::Component& panel) {
+                                 expectTheNameField(panel, "gone/.tavo");
+                                 clickButton(panel, "Cancel");
+                             }) },
+          {} },
+        { "a folder's path that is not there typed in the emptied field, with the Save button",
+          { whenThePanelIsUp("keys", {},
+                             [&](juce::Component& panel) {
+                                 press(panel, { selectAll, backspace });
+                                 press(panel, typed("gone/"));
+                                 clickButton(panel, "Save");
+                             }),
+            theNotice("Folder not found", gone),
+            whenThePanelIsUp("back", folder,
+                             [&](juce::Component& panel) {
+                                 expectTheNameField(panel, "gone/");
+                                 typedThenReturn("x")(panel);
+                             }) },
+          gone.getChildFile("x.tavo") },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         JuceDialogs dialogs; // its panels open in the home folder at first
-        std::vector<ModalScript::Step> steps { { "keys", isUpWithItsFolderListed, c.keys } };
-        if (c.fieldInTheFolder)
-            steps.push_back({ "in the folder",
-                              [&sub](juce::Component& panel) {
-                                  return isUpWithItsFolderListed(panel)
-                                         && testing::findFirst<juce::FileBrowserComponent>(panel)->getRoot() == sub;
-                              },
-                              [&](juce::Component& panel) {
-                                  auto* field = nameField(panel);
-                                  EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), field);
-                                  EXPECT_EQ(field->getText(), *c.fieldInTheFolder);
-                                  EXPECT_EQ(field->getHighlightedRegion(), c.selected);
-                                  press(panel, typed("inner"));
-                                  press(panel, { returnKey });
-                              } });
-        ModalScript script(steps);
+        ModalScript script(c.steps);
         const auto answer = dialogs.runSavePanel("tavo", "Untitled.tavo");
-        EXPECT_EQ(script.played().size(), steps.size());
-        EXPECT_EQ(answer ? answer->string() : std::string("none"), c.answer.toStdString());
+        EXPECT_EQ(script.played().size(), c.steps.size());
+        EXPECT_EQ(answer ? answer->string() : std::string("none"),
+                  c.answer == juce::File() ? std::string("none") : c.answer.getFullPathName().toStdString());
     }
-    EXPECT_FALSE(folder.getChildFile("gone").exists());
+    EXPECT_FALSE(gone.exists());
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, ".*").size(), 0) << "no hidden setlist was written";
+    folder.deleteRecursively();
+}
+
+// Return on a folder's name or path in every open panel (setlists, audio files, video clips) goes into the folder
+// with the name field empty, ready for the name to come: the folder's name stayed there, and "in1.tavo" typed next
+// was looked for as "zfolder07in1.tavo", and nothing opened. A setlist's name typed without its extension opens the
+// setlist. A name or a folder that is not there is told in a notice over the panel, which then has the keyboard
+// again with the name as typed (Return did nothing, without a word).
+TEST(JuceDialogs, AnOpenPanelGoesIntoAFolderNamedAndTellsOfANameThatNamesNothing)
+{
+    if (const auto why = testing::whyNoXdotoolDisplay())
+        GTEST_SKIP() << *why;
+    const auto folder = aBigFolder("tavo-open-folder");
+    const auto sub = folder.getChildFile("zfolder07");
+    for (const auto* name : { "in1.tavo", "in1.wav", "in1.mp4" })
+        ASSERT_TRUE(sub.getChildFile(name).replaceWithText("x"));
+    const testing::ScopedEnvironmentVariable home("HOME", folder.getFullPathName().toStdString());
+    const XEventQueueWatch xEvents; // as the app has it
+    const auto typedThenReturn = [](const juce::String& text) {
+        return [text](juce::Component& panel) {
+            press(panel, typed(text));
+            press(panel, { returnKey });
+        };
+    };
+    const auto thenIn = [&](const juce::File& in, const juce::String& name) {
+        return whenThePanelIsUp("in " + in.getFileName().toStdString(), in, [=](juce::Component& panel) {
+            expectTheNameField(panel, "");
+            typedThenReturn(name)(panel);
+        });
+    };
+    enum class Panel
+    {
+        setlists,
+        audio,
+        video,
+    };
+    struct Case
+    {
+        std::string name;
+        Panel panel;
+        std::vector<ModalScript::Step> steps;
+        juce::File answer; // none for a cancelled panel
+    };
+    const std::vector<Case> cases {
+        { "setlists: a folder's name", Panel::setlists,
+          { whenThePanelIsUp("keys", {}, typedThenReturn("zfolder07")), thenIn(sub, "in1.tavo") },
+          sub.getChildFile("in1.tavo") },
+        { "audio files: a folder's name", Panel::audio,
+          { whenThePanelIsUp("keys", {}, typedThenReturn("zfolder07")), thenIn(sub, "in1.wav") },
+          sub.getChildFile("in1.wav") },
+        { "video clips: a folder's path", Panel::video,
+          { whenThePanelIsUp("keys", {}, typedThenReturn("zfolder07/")), thenIn(sub, "in1.mp4") },
+          sub.getChildFile("in1.mp4") },
+        { "setlists: into a folder and back up with \"..\"", Panel::setlists,
+          { whenThePanelIsUp("keys", {}, typedThenReturn("zfolder07")), thenIn(sub, ".."),
+            thenIn(folder, "s001.tavo") },
+          folder.getChildFile("s001.tavo") },
+        { "setlists: a setlist's name without its extension", Panel::setlists,
+          { whenThePanelIsUp("keys", {}, typedThenReturn("s050")) }, folder.getChildFile("s050.tavo") },
+        { "setlists: a path without the extension", Panel::setlists,
+          { whenThePanelIsUp("keys", {}, typedThenReturn("zfolder07/in1")) }, sub.getChildFile("in1.tavo") },
+        { "setlists: a name that names nothing, then another", Panel::setlists,
+          { whenThePanelIsUp("keys", {}, typedThenReturn("s999")),
+            theNotice("File not found", folder.getChildFile("s999")),
+            whenThePanelIsUp("back", folder,
+                             [&](juce::Component& panel) {
+                                 expectTheNameField(panel, "s999");
+                                 press(panel, { selectAll });
+                                 typedThenReturn("s001")(panel);
+                             }) },
+          folder.getChildFile("s001.tavo") },
+        { "audio files: a name that names nothing", Panel::audio,
+          { whenThePanelIsUp("keys", {}, typedThenReturn("s001")),
+            theNotice("File not found", folder.getChildFile("s001")),
+            whenThePanelIsUp("back", folder, [](juce::Component& panel) { clickButton(panel, "Cancel"); }) },
+          {} },
+        { "video clips: a folder that is not there", Panel::video,
+          { whenThePanelIsUp("keys", {}, typedThenReturn("gone/")),
+            theNotice("Folder not found", folder.getChildFile("gone")),
+            whenThePanelIsUp("back", folder,
+                             [&](juce::Component& panel) {
+                                 expectTheNameField(panel, "gone/");
+                                 clickButton(panel, "Cancel");
+                             }) },
+          {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        JuceDialogs dialogs; // its panels open in the home folder at first
+        ModalScript script(c.steps);
+        const auto answer = c.panel == Panel::setlists ? dialogs.runOpenPanel("tavo")
+                            : c.panel == Panel::audio  ? dialogs.runOpenPanelForAny({ "wav", "aiff" })
+                                                       : dialogs.runOpenPanelForAny({ "mov", "mp4" });
+        EXPECT_EQ(script.played().size(), c.steps.size());
+        EXPECT_EQ(answer ? answer->string() : std::string("none"),
+                  c.answer == juce::File() ? std::string("none") : c.answer.getFullPathName().toStdString());
+    }
     folder.deleteRecursively();
 }
 
