@@ -17,11 +17,6 @@ int browserFlags(FilePanel::Kind kind)
            | juce::FileBrowserComponent::canSelectFiles;
 }
 
-juce::String extensionOf(const juce::String& name)
-{
-    return TypedPanelName::extensionOf(name);
-}
-
 // The extension of the one kind of file the patterns list (".tavo" of "*.tavo"); none for several kinds.
 juce::String soleExtensionOf(const juce::String& patterns)
 {
@@ -159,7 +154,7 @@ private:
     void selectTheNameUpToItsExtension()
     {
         const auto name = nameField->getText();
-        nameField->setHighlightedRegion({ 0, name.length() - extensionOf(name).length() });
+        nameField->setHighlightedRegion({ 0, name.length() - TypedPanelName::extensionOf(name).length() });
     }
 
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
@@ -342,10 +337,10 @@ private:
         const auto typed = nameField->getText();
         if (takenAsAFolder(typed))
             return;
-        if (kind == Kind::open)
-            openTheFileNamed(typed);
-        else
+        if (kind == Kind::save)
             saveUnderTheName(typed);
+        else if (typed.isNotEmpty()) // an empty field names nothing to look for
+            openTheFileNamed(typed);
     }
 
     // A path typed (not just a name) names the file to save, as on other desktops; JUCE's browser only goes to its
@@ -491,7 +486,7 @@ std::optional<juce::File> FilePanel::chosenFile() const
     const auto file = browser.getSelectedFile(0);
     // The name proposed is selected only up to its extension, which stays after a name typed over it: a name typed
     // with that extension has it twice ("apple.tavo.tavo"), and is meant without the second.
-    const auto extension = extensionOf(proposedName);
+    const auto extension = TypedPanelName::extensionOf(proposedName);
     const auto name = file.getFileName();
     if (extension.isEmpty() || name == proposedName || ! name.endsWithIgnoreCase(extension + extension))
         return file;

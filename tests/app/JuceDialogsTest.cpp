@@ -974,6 +974,15 @@ TEST(JuceDialogs, AnOpenPanelGoesIntoAFolderNamedAndTellsOfANameThatNamesNothing
                                  typedThenReturn("s001")(panel);
                              }) },
           folder.getChildFile("s001.tavo") },
+        { "setlists: Return in the emptied field", Panel::setlists,
+          { whenThePanelIsUp("keys", {},
+                             [&](juce::Component& panel) {
+                                 press(panel, typed("x"));
+                                 press(panel, { backspace, returnKey });
+                                 EXPECT_TRUE(panel.isCurrentlyModal()) << "nothing told, nothing opened";
+                                 typedThenReturn("s001")(panel);
+                             }) },
+          folder.getChildFile("s001.tavo") },
         { "audio files: a name that names nothing", Panel::audio,
           { whenThePanelIsUp("keys", {}, typedThenReturn("s001")),
             theNotice("File not found", folder.getChildFile("s001")),
