@@ -377,14 +377,17 @@ private:
         exitModalState(1);
     }
 
-    // Told over the panel. The field the player typed in then has the keyboard again, what was typed as it was:
-    // the window's own memory of its field is of the last time it lost the keyboard to another window, which the
-    // notice took from the field first.
+    // Told over the panel. The field the player typed in then has the keyboard again, what was typed as it was.
+    // The window remembers that field as it hands the keyboard to the notice: JUCE's window remembers its field only
+    // when the X server tells it that it lost the keyboard, by when the notice has taken it from the field, so it
+    // kept the field of an earlier loss (the file list) and gave that the keyboard back.
     void tellThePlayer(const juce::String& headline, const juce::String& text)
     {
         const juce::Component::SafePointer<Box> alive(this);
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         const juce::Component::SafePointer<juce::Component> field(isParentOf(focused) ? focused : nullptr);
+        if (auto* peer = getPeer(); peer != nullptr && field != nullptr)
+            peer->handleFocusLoss();
         if (tell)
             tell(headline, text);
         if (alive == nullptr || ! isShowing())
