@@ -423,7 +423,7 @@ private:
         }
         const auto folder = files.getRoot().getChildFile(read.folder);
         if (folder.isDirectory())
-            goInto(folder, read.proposedNameFollows && proposedName.isNotEmpty());
+            goInto(folder, read.proposedNameFollows);
         else
             tellThePlayer(TRANS("Folder not found"),
                           TRANS("There's no folder called: FLNM").replace("FLNM", folder.getFullPathName()));
